@@ -1,0 +1,40 @@
+# make run    install what is missing, build, start the program
+# make test   install what is missing, build, run every test layer
+# make bench  build and print the benchmark figures
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test test-server test-web test-e2e bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/melvora
+
+test: build
+	@$(MAKE) --no-print-directory test-server test-web test-e2e
+
+test-server:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-web:
+	tests/web/run-tz.sh
+
+# The port is fixed, so the end-to-end files run one at a time, and never
+# beside another run on this machine.
+test-e2e:
+	flock /tmp/melvora-e2e.lock node --test --test-concurrency=1 tests/e2e/
+
+bench: build
+	@scripts/install-deps --bench
+	@scripts/bench
+
+clean:
+	rm -rf $(BUILD)

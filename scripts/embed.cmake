@@ -1,0 +1,33 @@
+# Writes a C++ source that holds the page texts and pictures as byte arrays.
+# Called by the build as:
+#   cmake -DOUT=assets.cpp -DASSETS="name=file[+file...];..." -P embed.cmake
+# Several files for one name are joined with a line break between them.
+
+set(body "// Made by the build from the files under web/; do not edit.\n#include \"assets.h\"\n\nnamespace assets {\nnamespace {\n")
+set(views "")
+foreach(spec IN LISTS ASSETS)
+  string(REPLACE "=" ";" parts "${spec}")
+  list(GET parts 0 name)
+  list(GET parts 1 files)
+  string(REPLACE "+" ";" files "${files}")
+  set(hex "")
+  set(first TRUE)
+  foreach(f IN LISTS files)
+    file(READ "${f}" content HEX)
+    if(NOT first)
+      string(APPEND hex "0a")
+    endif()
+    string(APPEND hex "${content}")
+    set(first FALSE)
+  endforeach()
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char ${name}Bytes[] = {\n${bytes}0};\n")
+  string(APPEND views "const std::string_view ${name}(reinterpret_cast<const char*>(${name}Bytes), ${size});\n")
+endforeach()
+string(APPEND body "}  // namespace\n\n${views}}  // namespace assets\n")
+file(WRITE "${OUT}.new" "${body}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,69 @@
+// The operating system behind one small interface. Nothing else in the server
+// includes an operating-system header; posix.cpp and windows.cpp each implement
+// all of this for their system.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Paths are kept as std::filesystem::path; text crossing into JSON or pages is
+// UTF-8. These two convert without loss on both systems (wide paths on Windows).
+std::string utf8(const std::filesystem::path& p);
+std::filesystem::path pathOf(std::string_view utf8Text);
+
+// An environment variable's value, empty when it is unset.
+std::string env(const char* name);
+
+// The user's folders, or an empty path when the system gives no answer.
+std::filesystem::path roamingDataDir();
+std::filesystem::path localDataDir();
+std::filesystem::path documentsDir();
+std::filesystem::path homeDir();
+std::filesystem::path tempDir();
+
+// Fills buf with bytes from the system's cryptographic source. Returns false
+// only when the source fails, which the caller treats as fatal.
+bool randomBytes(void* buf, std::size_t n);
+
+// Shows a modal message with the given caption and text, and returns when the
+// user has closed it.
+void messageBox(const std::string& caption, const std::string& text);
+
+// The browser that opens the program's windows: its full path, or empty.
+std::filesystem::path browserPath();
+
+// Extra arguments the browser needs on this system after the program's own
+// (on Linux, --no-sandbox when running as root).
+std::vector<std::string> browserExtraArgs();
+
+// Starts a program from an argument vector (never through a shell), hidden,
+// with no input or output, and does not wait for it. argv[0] is the program;
+// it is looked up on PATH when it has no folder part. Returns false when the
+// program could not be started.
+bool start(const std::vector<std::string>& argv);
+
+// Starts a program like start() and waits for it at most `limit`; a program
+// still running then is killed. Returns its exit status, or -1 when it could
+// not be started or was killed.
+int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+
+// Hands a web address, file or folder to the system's shell, which opens it
+// with the program registered for it. Failures are ignored.
+void shellOpen(const std::string& target);
+
+// Shows the file selected in its folder. Failures are ignored.
+void showInFolder(const std::filesystem::path& file);
+
+// Prepares a listening socket before bind: the port must be refused while
+// another socket listens on it, yet be free at once for a restart while old
+// connections linger.
+void prepareListener(std::uintptr_t socketHandle);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "shell/folders.h"
+
+#include "platform/platform.h"
+#include "shell/identity.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path appFolderIn(const fs::path& base) {
+  fs::path root = base.empty() ? platform::tempDir() : base;
+  return (root / app().AppID).lexically_normal();
+}
+
+}  // namespace
+
+fs::path configDir() { return appFolderIn(platform::roamingDataDir()); }
+fs::path localDir() { return appFolderIn(platform::localDataDir()); }
+
+fs::path documentsDir() {
+  fs::path docs = platform::documentsDir();
+  if (docs.empty()) docs = platform::homeDir() / "Documents";
+  return docs.lexically_normal();
+}
+
+fs::path outputDir() {
+  fs::path dir = documentsDir() / app().DocsFolder;
+  // New folders get the usual 0755 under the user's umask; existing ones
+  // keep whatever the user gave them.
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+fs::path backupDir() { return configDir() / "backups"; }
+fs::path dataPath() { return configDir() / "data.json"; }
+
+}  // namespace shell
