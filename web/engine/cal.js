@@ -576,10 +576,11 @@ var Cal = (function () {
   }
 
   // Halachic-times record of date s at place pl ({lat, lon}): one moment
-  // (milliseconds since 1970 UTC) or null per key.
+  // (milliseconds since 1970 UTC) or null per key; all null for a date or
+  // place that cannot be used.
   function zmanim(s, pl) {
     var lat = pl ? Number(pl.lat) : NaN, lon = pl ? Number(pl.lon) : NaN;
-    var base = dayNum(s) * DAY;
+    var base = isFinite(lat) && isFinite(lon) ? dayNum(s) * DAY : NaN;
     var at = function (deg, rise) { return sunUTC(s, lat, lon, deg, rise); };
     var netz = at(0.833, true), shkia = at(0.833, false);
     var alot = at(16.1, true), dusk = at(16.1, false);
