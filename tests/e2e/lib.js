@@ -19,7 +19,7 @@ const isRoot = process.getuid?.() === 0;
 function standIn(dir, name, recDir) {
   const file = path.join(dir, name);
   fs.writeFileSync(file, `#!/bin/sh
-f="${recDir}/$(/bin/date +%s%N)-$$-${name}"
+f="${recDir}/$(/bin/date +%s%N)-$$-\${0##*/}"
 printf '%s\\0' "$@" > "$f.part" && /bin/mv "$f.part" "$f"
 `);
   fs.chmodSync(file, 0o755);
@@ -47,6 +47,13 @@ function makeHome({ browser = 'chromium', shell = true } = {}) {
         args.pop();
         return { prog: f.replace(/^\d+-\d+-/, ''), args };
       });
+    },
+    // Waits until at least n starts are recorded, then a moment longer so that
+    // one more than expected would show too; resolves the records.
+    async settled(n, ms = 3000) {
+      await until(() => this.records().length >= n, ms);
+      await sleep(200);
+      return this.records();
     },
     remove() { fs.rmSync(dir, { recursive: true, force: true }); },
   };
