@@ -183,27 +183,42 @@ var Cal = (function () {
     return h.d === 1 && h.m === "תשרי";
   }
 
-  // Day number of the 1 Tishrei on or before day n (at most 400 days back).
-  function roshOf(n) {
-    for (var i = 0; i < 400 && !isRosh(hdOfDay(n)); i++) n--;
-    return n;
+  // Day number of the 1st of the month that day n falls in.
+  function monthStart(n) {
+    return n - (hdOfDay(n).d - 1);
   }
 
-  // Day number of the 1 Tishrei of Hebrew year Y.
+  // Day number of the 1st of the month after the one that begins on day n:
+  // every Hebrew month has 29 or 30 days.
+  function nextMonth(n) {
+    return hdOfDay(n + 29).d === 1 ? n + 29 : n + 30;
+  }
+
+  // Day number of 1 Tishrei of Hebrew year Y, found month by month from
+  // 15 October of the civil year in which Y begins.
   function roshOfYear(Y) {
-    var n = roshOf(dayOfCivil(Y - 3761, 10, 15));
-    for (var i = 0; i < 40 && hdOfDay(n).y < Y; i++) n = roshOf(n + 400);
-    for (i = 0; i < 40 && hdOfDay(n).y > Y; i++) n = roshOf(n - 30);
+    var n = monthStart(dayOfCivil(Y - 3761, 10, 15));
+    for (var i = 0; i < 40; i++) {
+      var h = hdOfDay(n);
+      if (h.y === Y && isRosh(h)) break;
+      n = h.y < Y ? nextMonth(n) : monthStart(n - 1);
+    }
     return n;
   }
 
+  // Walks the year month by month. The platform is asked about the first
+  // days of the months only; the days between them are numbered on, and
+  // their records go into the per-date cache as the platform's would.
   function buildYear(Y) {
     var n = roshOfYear(Y), days = [], at = {};
     do {
-      var t = textOf(n), h = hdOfDay(n);
-      days.push(t);
-      at[h.m + "|" + h.d] = t;
-      n++;
+      var h = hdOfDay(n), end = nextMonth(n);
+      for (var d = 1; n < end; d++, n++) {
+        var t = textOf(n);
+        if (!hdCache[t]) hdCache[t] = { y: h.y, m: h.m, d: d };
+        days.push(t);
+        at[h.m + "|" + d] = t;
+      }
     } while (days.length < 400 && !isRosh(hdOfDay(n)));
     return { Y: Y, rh: days[0], next: textOf(n), days: days, at: at, leap: days.length > 380 };
   }
