@@ -77,6 +77,29 @@ test("every year has a possible length and starts on a possible weekday", () => 
   }
 });
 
+// The platform's own answer for a date text, with the month names the engine
+// uses.
+const hebrew = new Intl.DateTimeFormat("he-u-ca-hebrew", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+function platformDate(text) {
+  const parts = Object.fromEntries(hebrew.formatToParts(utcDay(text)).map((p) => [p.type, p.value]));
+  const m = parts.month.replace(/^ב/, "").replace(/^חשון$/, "חשוון").replace(/^סיון$/, "סיוון");
+  return { y: Number(parts.year), m, d: Number(parts.day) };
+}
+
+test("the Hebrew date of every day of the years built is the platform's", () => {
+  const { Cal: fresh } = load();
+  for (let Y = FIRST; Y <= LAST; Y++) fresh.year(Y);
+  for (let Y = FIRST; Y <= LAST; Y++) {
+    for (const t of fresh.year(Y).days) {
+      const h = fresh.hd(t);
+      const want = platformDate(t);
+      if (h.y !== want.y || h.m !== want.m || h.d !== want.d) {
+        assert.deepEqual(plain(h), want, t);
+      }
+    }
+  }
+});
+
 for (const israel of [false, true]) {
   test(`schedules of ${FIRST} to ${LAST} ${israel ? "in Israel" : "abroad"}`, () => {
     for (let Y = FIRST; Y <= LAST; Y++) checkYear(Y, israel);

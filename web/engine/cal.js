@@ -348,6 +348,12 @@ var Cal = (function () {
     return -1;
   }
 
+  // Festival Shabbatot take the festival's name; the Tishrei slots read וילך
+  // and האזינו; the portions from בראשית on are laid out abroad between the
+  // fixed points במדבר (the last Shabbat before Shavuot), דברים (the last on
+  // or before 9 Av) and the year's end. Israel reads the same list, but a
+  // Shabbat that is a festival day abroad only (22 Nisan or 7 Sivan) is free
+  // there, so one joined pair is read apart to fill it.
   function buildSchedule(yr, israel) {
     var out = {}, shabbatot = shabbatotOf(yr);
     if (!shabbatot.length) return out;
