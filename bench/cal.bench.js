@@ -6,7 +6,8 @@
 //   records and a schedule are built);
 // - Cal.parasha warm, Cal.hd warm and Cal.dayNote warm: the questions the
 //   screen asks every second, once the year is built;
-// - Cal.zmanim: the times of one day (computed afresh every call).
+// - Cal.zmanim: the times of one day (computed afresh every call);
+// - Cal.hhmm: one moment written as a wall-clock time.
 // A page's first date formatter of any kind costs tens of milliseconds in
 // chromium (the platform loads its calendar data), so each cold figure is
 // given twice: on a page that has not formatted a date yet, and on one whose
@@ -58,7 +59,8 @@ function measure(opts) {
     parasha: perCall(function () { Cal.parasha("2025-03-15", true); }, opts.warmRuns),
     hd: perCall(function () { Cal.hd("2025-03-15"); }, opts.warmRuns),
     dayNote: perCall(function () { Cal.dayNote("2025-03-15", true); }, opts.warmRuns),
-    zmanim: perCall(function () { Cal.zmanim("2025-06-20", jerusalem); }, opts.warmRuns)
+    zmanim: perCall(function () { Cal.zmanim("2025-06-20", jerusalem); }, opts.warmRuns),
+    hhmm: perCall(function () { Cal.hhmm(1750405680000, "Asia/Jerusalem", ""); }, opts.warmRuns / 10)
   };
 }
 
@@ -85,6 +87,7 @@ function report(where, cold, warm) {
   console.log("  Cal.hd warm                        " + f(warm.hd) + " ms");
   console.log("  Cal.dayNote warm                   " + f(warm.dayNote) + " ms");
   console.log("  Cal.zmanim                         " + f(warm.zmanim) + " ms  (one day: six depressions and noon)");
+  console.log("  Cal.hhmm                           " + f(warm.hhmm) + " ms  (a new formatter each call)");
 }
 
 // A fresh Cal (empty caches) in node's main realm for each run.
