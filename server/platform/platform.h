@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -60,6 +61,26 @@ void shellOpen(const std::string& target);
 
 // Shows the file selected in its folder. Failures are ignored.
 void showInFolder(const std::filesystem::path& file);
+
+// Writes bytes to the file and flushes them to the disk before returning
+// (fsync / FlushFileBuffers). With `exclusive` the file must not exist yet, and
+// an existing one gives std::errc::file_exists (a generic error code, on every
+// system); otherwise it is created or emptied. New files get mode 0644. When a
+// step after opening fails, the file is removed, since this call made or
+// emptied it. Returns the first failure, or no error.
+std::error_code writeFile(const std::filesystem::path& file, std::string_view bytes,
+                          bool exclusive);
+
+// Moves `from` over `to` in one step, replacing any file there.
+std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Flushes the folder's list of names to the disk, so that a file just created
+// or renamed in it survives a power cut. Nothing to do where the file system
+// does this by itself (Windows).
+std::error_code syncFolder(const std::filesystem::path& dir);
+
+// The calendar date of the moment in the system's local time zone.
+std::chrono::year_month_day localDate(std::chrono::system_clock::time_point when);
 
 // Prepares a listening socket before bind: the port must be refused while
 // another socket listens on it, yet be free at once for a restart while old

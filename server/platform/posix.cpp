@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -84,6 +85,9 @@ std::string fileURI(const fs::path& p) {
   }
   return out;
 }
+
+// The error of the last failed system call.
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
@@ -217,6 +221,53 @@ void showInFolder(const fs::path& file) {
     if (rc == 0) return;
   }
   shellOpen(file.parent_path().string());
+}
+
+std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exclusive) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  int fd;
+  do {
+    fd = ::open(file.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return lastError();
+  std::error_code ec;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = lastError();
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (!ec && ::fsync(fd) != 0) ec = lastError();
+  if (::close(fd) != 0 && !ec) ec = lastError();
+  if (ec) ::unlink(file.c_str());
+  return ec;
+}
+
+std::error_code replaceFile(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  return {};
+}
+
+std::error_code syncFolder(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  std::error_code ec;
+  if (::fsync(fd) != 0) ec = lastError();
+  ::close(fd);
+  return ec;
+}
+
+std::chrono::year_month_day localDate(std::chrono::system_clock::time_point when) {
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return std::chrono::year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday;
 }
 
 void prepareListener(std::uintptr_t socketHandle) {

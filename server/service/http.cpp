@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::uint32_t kHeaderLimit = 1 << 20;
 constexpr auto kLinger = std::chrono::milliseconds(500);
+// How much of a file is read and sent at a time.
+constexpr std::uint64_t kFilePiece = 256 << 10;
 // Beast's parser treats "no limit" as a limit of nothing, so "no limit" is
 // written as the largest number.
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
@@ -53,19 +56,58 @@ void fillRequest(Request& req, const http::request<http::string_body>& msg) {
     req.headers.push_back({std::string(text(f.name_string())), std::string(text(f.value()))});
 }
 
-void writeReply(beast::tcp_stream& stream, Reply& rep, unsigned version, bool keepAlive,
+// Sends the header and then the file part in pieces. False when the part
+// could not be sent whole: its length was promised, so the connection must
+// close.
+bool writeFileReply(beast::tcp_stream& stream, Reply& rep, unsigned version, bool keepAlive,
+                    bool head) {
+  http::response<http::buffer_body> res{static_cast<http::status>(rep.status), version};
+  for (auto& h : rep.headers) res.set(h.name, h.value);
+  FileBody& part = *rep.file;
+  res.content_length(part.length);
+  res.keep_alive(keepAlive);
+  res.body().data = nullptr;
+  res.body().more = true;
+  http::response_serializer<http::buffer_body> sr{res};
+  error_code ec;
+  http::write_header(stream, sr, ec);
+  if (ec) return false;
+  if (head) return true;
+  std::istream& in = *part.stream;
+  in.seekg(static_cast<std::streamoff>(part.offset));
+  std::vector<char> piece(kFilePiece);
+  for (std::uint64_t left = part.length; left > 0;) {
+    auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, kFilePiece));
+    if (!in.read(piece.data(), n)) return false;
+    res.body().data = piece.data();
+    res.body().size = static_cast<std::size_t>(n);
+    http::write(stream, sr, ec);
+    if (ec && ec != http::error::need_buffer) return false;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  res.body().data = nullptr;
+  res.body().more = false;
+  http::write(stream, sr, ec);
+  return !ec;
+}
+
+// False when the reply could not be sent whole.
+bool writeReply(beast::tcp_stream& stream, Reply& rep, unsigned version, bool keepAlive,
                 bool head) {
+  if (rep.file) return writeFileReply(stream, rep, version, keepAlive, head);
   http::response<http::string_body> res{static_cast<http::status>(rep.status), version};
   for (auto& h : rep.headers) res.set(h.name, h.value);
   res.body() = std::move(rep.body);
   res.keep_alive(keepAlive);
-  res.prepare_payload();
+  // A 304 tells nothing about the length of the file it stands for.
+  if (rep.status != 304) res.prepare_payload();
   error_code ec;
   http::serializer<false, http::string_body> sr{res};
   if (head)
     http::write_header(stream, sr, ec);
   else
     http::write(stream, sr, ec);
+  return !ec;
 }
 
 // Closes our side for sending and reads what the client still sends for a
@@ -133,8 +175,8 @@ void session(asio::io_context& ioc, tcp::socket sock, const Handler& handler,
     Reply rep = handler(req);
     req.body();  // a body nobody read is read and dropped, to keep the connection usable
     bool keepAlive = parser.get().keep_alive() && !rep.close && !bodyFailed;
-    writeReply(stream, rep, parser.get().version(), keepAlive, req.method == "HEAD");
-    if (!keepAlive) {
+    bool sent = writeReply(stream, rep, parser.get().version(), keepAlive, req.method == "HEAD");
+    if (!keepAlive || !sent) {
       closeGently(ioc, stream);
       return;
     }

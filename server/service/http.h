@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,11 +49,22 @@ class Request {
   std::string body_;
 };
 
+// A stretch of an open file, sent as a reply's body a piece at a time so that
+// the file is never held in memory whole.
+struct FileBody {
+  std::shared_ptr<std::istream> stream;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 struct Reply {
   int status = 200;
   std::vector<Header> headers;
   std::string body;
   bool close = false;  // close the connection after this reply
+  // When set, the body is this part of a file and `body` is not sent; the
+  // Content-Length is its length.
+  std::optional<FileBody> file{};
 };
 
 using Handler = std::function<Reply(Request&)>;

@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "assets.h"
+#include "service/backups.h"
 #include "service/json.h"
+#include "service/media.h"
 #include "service/page.h"
+#include "service/store.h"
 #include "shell/browser.h"
+#include "shell/folders.h"
 #include "shell/identity.h"
 #include "shell/liveness.h"
 
@@ -30,15 +34,27 @@ Reply jsonReply(int status, std::string body) {
 // answers 404 for anything but itself.
 std::vector<Entry> table(const std::function<void()>& quit) {
   std::string mainPage = fillPage(shell::app().MainPage, std::nullopt, std::nullopt);
+  std::filesystem::path media = shell::configDir() / "media";
   return {
       {"/", [page = std::move(mainPage)](Request& req) {
          if (req.path != "/") return plainText(404, "404 page not found");
          return htmlPage(page);
        }},
       {"/api/ping", wrapAPI([](Request&) { return APIResult(""); })},
+      {"/api/state", wrapAPI(stateRoute)},
+      {"/api/accept", wrapAPI(acceptRoute)},
+      {"/api/draft", wrapAPI(draftRoute)},
+      {"/api/data", wrapAPI(dataRoute)},
+      {"/api/backupfile", wrapAPI(backupFileRoute)},
+      {"/api/csv", wrapAPI(csvRoute)},
+      {"/api/backups", wrapAPI(backupsRoute)},
+      {"/api/backupread", wrapAPI(backupReadRoute)},
       {"/api/screen", wrapAPI(shell::screenRoute)},
       {"/api/folder", wrapAPI(shell::folderRoute)},
       {"/api/link", wrapAPI(shell::linkRoute)},
+      {"/media/", mediaFiles(media)},
+      {"/api/mediaput", wrapAPI(mediaPut(media))},
+      {"/api/mediadel", wrapAPI(mediaDel(media))},
       {"/api/quit", wrapAPI(shell::quitRoute(quit))},
       {"/gosite", shell::gositeRoute},
       {"/alive", [](Request&) { return noContent(); }},
