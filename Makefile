@@ -30,11 +30,11 @@ test-web:
 # The port is fixed, so the end-to-end files run one at a time, and never
 # beside another run on this machine.
 test-e2e:
-	flock /tmp/melvora-e2e.lock node --test --test-concurrency=1 tests/e2e/
+	flock -o /tmp/melvora-e2e.lock node --test --test-concurrency=1 tests/e2e/
 
 bench: build
 	@scripts/install-deps --bench
-	@scripts/bench
+	@bench/run
 
 clean:
 	rm -rf $(BUILD)
