@@ -87,7 +87,7 @@ function report(where, cold, warm) {
   console.log("  Cal.hd warm                        " + f(warm.hd) + " ms");
   console.log("  Cal.dayNote warm                   " + f(warm.dayNote) + " ms");
   console.log("  Cal.zmanim                         " + f(warm.zmanim) + " ms  (one day: six depressions and noon)");
-  console.log("  Cal.hhmm                           " + f(warm.hhmm) + " ms  (a new formatter each call)");
+  console.log("  Cal.hhmm                           " + f(warm.hhmm) + " ms  (one formatter per zone, kept)");
 }
 
 // A fresh Cal (empty caches) in node's main realm for each run.

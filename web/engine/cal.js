@@ -643,14 +643,31 @@ var Cal = (function () {
     return ("0" + v).slice(-2);
   }
 
+  // One time formatter per zone, made on first use: making a formatter costs
+  // far more than using one, and a week of times asks for about a hundred.
+  var timeFormats = Object.create(null);
+
+  function timeFormat(tz) {
+    if (!(tz in timeFormats)) {
+      try {
+        timeFormats[tz] = new Intl.DateTimeFormat("en-GB", {
+          hour: "2-digit", minute: "2-digit", hourCycle: "h23", timeZone: tz
+        });
+      } catch (e) {
+        timeFormats[tz] = null;
+      }
+    }
+    return timeFormats[tz];
+  }
+
   // Wall-clock HH:MM of moment ms in IANA zone tz, rounded up, down or (any
   // other mode) to the nearest minute; "—" for no moment or an unknown zone.
   function hhmm(ms, tz, mode) {
     if (typeof ms !== "number" || !isFinite(ms) || typeof tz !== "string" || !tz) return "—";
+    var format = timeFormat(tz);
+    if (!format) return "—";
     try {
-      var parts = new Intl.DateTimeFormat("en-GB", {
-        hour: "2-digit", minute: "2-digit", hourCycle: "h23", timeZone: tz
-      }).formatToParts(new Date(minuteOf(ms, mode) * MINUTE));
+      var parts = format.formatToParts(new Date(minuteOf(ms, mode) * MINUTE));
       var h = "", m = "";
       for (var i = 0; i < parts.length; i++) {
         if (parts[i].type === "hour") h = parts[i].value;
