@@ -45,6 +45,9 @@ std::expected<void, std::string> writeFileNew(const fs::path& path, std::string_
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
+  // A folder opens like a file on some systems and reports an absurd size.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   std::streamoff size = in.tellg();
