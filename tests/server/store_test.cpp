@@ -74,6 +74,21 @@ TEST_F(WriteFileSafe, UncreatableFolderFails) {
   EXPECT_FALSE(r.error().empty());
 }
 
+using WriteFileNew = Folder;
+
+TEST_F(WriteFileNew, ExclusiveNeverTouchesAnExistingFile) {
+  touch("picture.png", "stored");
+  EXPECT_FALSE(service::writeFileNew(dir / "picture.png", "other", true));
+  EXPECT_EQ(service::readFile(dir / "picture.png"), "stored");
+  ASSERT_TRUE(service::writeFileNew(dir / "fresh.png", "new", true));
+  EXPECT_EQ(service::readFile(dir / "fresh.png"), "new");
+  // A claimed (empty) file is written over when not exclusive.
+  touch("claimed.csv", "");
+  ASSERT_TRUE(service::writeFileNew(dir / "claimed.csv", "a,b", false));
+  EXPECT_EQ(service::readFile(dir / "claimed.csv"), "a,b");
+  EXPECT_FALSE(service::writeFileNew(dir / "missing" / "x.png", "x", true));
+}
+
 using ReadJSONFile = Folder;
 
 TEST_F(ReadJSONFile, CompactsValidAndRefusesTheRest) {
