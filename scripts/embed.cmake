@@ -1,14 +1,12 @@
 # Writes a C++ source that holds the page texts and pictures as byte arrays.
 # Called by the build as:
-#   cmake -DOUT=assets.cpp -DASSETS="name=file[+file...];..." -P embed.cmake
-# Several files for one name are joined with a line break between them.
+#   cmake -DOUT=assets.cpp -DASSETS="name=file[+file...][,MARKER=file[+file...]...];..." -P embed.cmake
+# Several files for one name are joined with a line break between them. Each
+# ",MARKER=files" part puts the joined files in place of the one MARKER in
+# that text (the main page takes its own scripts and styles this way).
 
-set(body "// Made by the build from the files under web/; do not edit.\n#include \"assets.h\"\n\nnamespace assets {\nnamespace {\n")
-set(views "")
-foreach(spec IN LISTS ASSETS)
-  string(REPLACE "=" ";" parts "${spec}")
-  list(GET parts 0 name)
-  list(GET parts 1 files)
+# The bytes of files, as lowercase hex, joined with a line break (0a).
+function(joinedHex files out)
   string(REPLACE "+" ";" files "${files}")
   set(hex "")
   set(first TRUE)
@@ -19,6 +17,37 @@ foreach(spec IN LISTS ASSETS)
     endif()
     string(APPEND hex "${content}")
     set(first FALSE)
+  endforeach()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+set(body "// Made by the build from the files under web/; do not edit.\n#include \"assets.h\"\n\nnamespace assets {\nnamespace {\n")
+set(views "")
+foreach(spec IN LISTS ASSETS)
+  string(FIND "${spec}" "=" eq)
+  string(SUBSTRING "${spec}" 0 ${eq} name)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${spec}" ${from} -1 files)
+  string(REPLACE "," ";" inserts "${files}")
+  list(POP_FRONT inserts files)
+  joinedHex("${files}" hex)
+  foreach(ins IN LISTS inserts)
+    string(FIND "${ins}" "=" eq)
+    string(SUBSTRING "${ins}" 0 ${eq} marker)
+    math(EXPR from "${eq} + 1")
+    string(SUBSTRING "${ins}" ${from} -1 insFiles)
+    string(HEX "${marker}" markerHex)
+    string(FIND "${hex}" "${markerHex}" at)
+    math(EXPR odd "${at} % 2")
+    if(at LESS 0 OR odd)
+      message(FATAL_ERROR "embed: ${marker} not found in ${name}")
+    endif()
+    joinedHex("${insFiles}" insHex)
+    string(LENGTH "${markerHex}" markerLen)
+    math(EXPR after "${at} + ${markerLen}")
+    string(SUBSTRING "${hex}" 0 ${at} head)
+    string(SUBSTRING "${hex}" ${after} -1 tail)
+    set(hex "${head}${insHex}${tail}")
   endforeach()
   string(LENGTH "${hex}" hexlen)
   math(EXPR size "${hexlen} / 2")

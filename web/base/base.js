@@ -1,1 +1,230 @@
 var TOKEN = "__TOKEN__";
+// The shared window object: calls to the local service, the one-line
+// message strip, the busy layer, dialogs that all close the same way, the
+// yes/cancel question, web links handed to the user's own browser, the about
+// dialog with the first-run terms, and the steps with which a window starts.
+var Base = (function () {
+  "use strict";
+  // The maker's site, filled in by the server.
+  var SITE = "__SITE__";
+  var GONE = "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.";
+  var FAILED = "משהו לא הצליח. נסו שוב.";
+  var WAIT = "רגע...";
+  // Elements a dialog may give the first focus to, in page order.
+  var FOCUSABLE = "input:not([type=hidden]), textarea, select, button:not(.x)";
+
+  var toastTimer = 0;
+  var toastActs = [];
+  var focusStack = [];
+  var askAction = null;
+  var firstRunDone = null;
+
+  function noop() {}
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+
+  // A reply body as JSON; empty or unreadable bodies count as an empty object.
+  function replyOf(text) {
+    try {
+      var v = JSON.parse(text);
+      return v === null || v === undefined ? {} : v;
+    } catch (e) {
+      return {};
+    }
+  }
+
+  // GET without a body, POST with one; resolves the reply, rejects with an
+  // Error whose message is a sentence for the user.
+  function api(path, body) {
+    var init = {
+      method: body === undefined ? "GET" : "POST",
+      headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
+      cache: "no-store"
+    };
+    if (body !== undefined) init.body = JSON.stringify(body);
+    return fetch(path, init).then(function (res) {
+      return res.text().catch(function () { return ""; }).then(function (text) {
+        var reply = replyOf(text);
+        if (res.status >= 200 && res.status <= 299) return reply;
+        var msg = reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
+        throw new Error(msg);
+      });
+    }, function () {
+      throw new Error(GONE);
+    });
+  }
+
+  // Calls whose outcome the user does not need.
+  function quiet(path, body) {
+    api(path, body).catch(noop);
+  }
+
+  function hideToast() {
+    clearTimeout(toastTimer);
+    $("toast").hidden = true;
+  }
+
+  // One message at a time: a new one replaces text, buttons and timer.
+  function toast(text, buttons, bad) {
+    var list = Array.isArray(buttons) ? buttons : [];
+    $("toastText").textContent = text == null ? "" : String(text);
+    toastActs = list.map(function (b) { return b.run; });
+    $("toastBtns").innerHTML = list.map(function (b, i) {
+      return '<button type="button" class="btn" data-i="' + i + '">' + Core.esc(b.label) + "</button>";
+    }).join("");
+    var el = $("toast");
+    el.classList.toggle("bad", bad === true);
+    el.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(hideToast, list.length ? 12000 : 5000);
+  }
+
+  // A button of the toast hides it first, so that a toast its action shows
+  // stays on screen.
+  function onToastButton(e) {
+    var b = e.target.closest("[data-i]");
+    if (!b) return;
+    var run = toastActs[Number(b.getAttribute("data-i"))];
+    hideToast();
+    if (typeof run === "function") run();
+  }
+
+  function busy(text) {
+    $("busyText").textContent = text || WAIT;
+    $("busy").hidden = !text;
+  }
+
+  function open(id) {
+    var overlay = $(id);
+    focusStack.push(document.activeElement);
+    overlay.hidden = false;
+    setTimeout(function () {
+      var first = overlay.querySelector(FOCUSABLE) || overlay.querySelector("button");
+      if (first) first.focus();
+    }, 30);
+  }
+
+  function close(id) {
+    var overlay = $(id);
+    if (!overlay || overlay.hidden) return;
+    overlay.hidden = true;
+    var back = focusStack.pop();
+    if (back && typeof back.focus === "function") back.focus();
+  }
+
+  // A yes/cancel question; only the confirming button runs the action.
+  function ask(title, text, label, action) {
+    if (typeof label === "function") {
+      action = label;
+      label = "";
+    }
+    $("askTitle").textContent = title == null ? "" : String(title);
+    $("askText").textContent = text == null ? "" : String(text);
+    $("askYes").textContent = label || "כן";
+    askAction = typeof action === "function" ? action : null;
+    open("askDlg");
+  }
+
+  function onAskYes() {
+    var run = askAction;
+    close("askDlg");
+    if (run) run();
+  }
+
+  function firstRunMode() {
+    return !$("about").hidden && !$("firstRun").hidden;
+  }
+
+  // In first-run mode only the start button closes the about dialog.
+  function showAbout(first) {
+    $("firstRun").hidden = !first;
+    $("aboutX").hidden = first === true;
+    open("about");
+  }
+
+  function onStart() {
+    quiet("/api/accept", {});
+    close("about");
+    if (firstRunDone) firstRunDone();
+  }
+
+  function onClick(e) {
+    var t = e.target;
+    if (!(t instanceof Element)) return;
+    var closer = t.closest("[data-close]");
+    if (closer) {
+      close(closer.getAttribute("data-close"));
+      return;
+    }
+    if (t.classList.contains("overlay")) {
+      if (t.id !== "about") close(t.id);
+      return;
+    }
+    var link = t.closest("a[href]");
+    var href = link ? link.getAttribute("href") : "";
+    if (href.indexOf("https://") === 0) {
+      e.preventDefault();
+      quiet("/api/link", { url: href });
+    }
+  }
+
+  // Escape closes the last open dialog, unless it holds the first-run terms;
+  // with no dialog open it hides the toast.
+  function onKey(e) {
+    if (e.key !== "Escape") return;
+    var shown = Array.prototype.filter.call(document.querySelectorAll(".overlay"), function (o) {
+      return !o.hidden;
+    });
+    var last = shown[shown.length - 1];
+    if (last && !(last.id === "about" && firstRunMode())) {
+      close(last.id);
+      e.preventDefault();
+    } else if (!$("toast").hidden) {
+      hideToast();
+    }
+  }
+
+  function beat() {
+    fetch("/alive", { cache: "no-store" }).catch(noop);
+  }
+
+  // Starts a window: the about text, the heartbeat, then the service's
+  // state, with the terms shown until they are accepted.
+  function start(description, opts) {
+    $("aboutText").textContent = description || "";
+    setInterval(beat, 5000);
+    return api("/api/state").then(function (state) {
+      firstRunDone = opts && typeof opts.firstRunDone === "function" ? opts.firstRunDone : null;
+      if (!state.prefs || state.prefs.accepted !== true) showAbout(true);
+      return state;
+    });
+  }
+
+  function wire() {
+    document.addEventListener("click", onClick);
+    document.addEventListener("keydown", onKey);
+    $("toastBtns").addEventListener("click", onToastButton);
+    $("toastX").addEventListener("click", hideToast);
+    $("askYes").addEventListener("click", onAskYes);
+    $("aboutX").addEventListener("click", function () { close("about"); });
+    $("agree").addEventListener("change", function () { $("startBtn").disabled = !$("agree").checked; });
+    $("startBtn").addEventListener("click", onStart);
+    $("siteBtn").addEventListener("click", function () { quiet("/api/link", { url: SITE }); });
+  }
+
+  wire();
+
+  return {
+    $: $,
+    api: api,
+    toast: toast,
+    busy: busy,
+    open: open,
+    close: close,
+    ask: ask,
+    showAbout: showAbout,
+    start: start
+  };
+})();

@@ -1,0 +1,27 @@
+// Shrinks a part of the board whose content would not fit its box (a long
+// list of prayers, a long announcement) through its --k size factor, so that
+// nothing is cut off; the sizes inside that part are in em of its size.
+var ScreenFit = (function () {
+  "use strict";
+  var FLOOR = 0.5;
+  var STEP = 0.04;
+
+  function overflows(el) {
+    return el.scrollHeight > el.clientHeight + 1;
+  }
+
+  // Full size when it fits; otherwise the largest factor, down to FLOOR,
+  // at which it does. A hidden element keeps the full size.
+  function fit(el) {
+    el.style.removeProperty("--k");
+    if (!el.clientHeight || !overflows(el)) return;
+    var k = Math.max(FLOOR, Math.min(1 - STEP, el.clientHeight / el.scrollHeight));
+    for (;;) {
+      el.style.setProperty("--k", k.toFixed(3));
+      if (k <= FLOOR || !overflows(el)) return;
+      k = Math.max(FLOOR, k - STEP);
+    }
+  }
+
+  return { fit: fit };
+})();
