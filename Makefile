@@ -1,10 +1,11 @@
 # make run    install what is missing, build, start the program
 # make test   install what is missing, build, run every test layer
 # make bench  build and print the benchmark figures
+# make windows  cross-build build/windows/Melvora.exe (also part of make test)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-server test-web test-e2e bench clean
+.PHONY: all deps build windows run test test-server test-web test-e2e bench clean
 
 all: build
 
@@ -15,10 +16,13 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+windows: deps
+	@scripts/build-windows
+
 run: build
 	$(BUILD)/melvora
 
-test: build
+test: build windows
 	@$(MAKE) --no-print-directory test-server test-web test-e2e
 
 test-server:
