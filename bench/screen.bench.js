@@ -5,7 +5,7 @@
 //   screen (the browser's performance metrics), next to a page that shows
 //   only a ticking clock, in the same run;
 // - the JS heap after a simulated day of ticks, reloads and rotations (the
-//   page's clock driven by the test), after the first simulated hour;
+//   page's clock driven by the bench), next to the heap after its first hour;
 // - the time of one full redraw, layout included.
 // Run: node bench/screen.bench.js   (takes the shared port lock itself;
 // BENCH_SECONDS shortens the 60 seconds, BENCH_HOURS the simulated day)
@@ -99,19 +99,22 @@ async function main() {
     console.log(`  clock only  task ${ms(clock.task)}  script ${ms(clock.script)}`);
     console.log(`  ratio       task ${(screen.task / clock.task).toFixed(2).padStart(8)} x   script ${(screen.script / clock.script).toFixed(2).padStart(8)} x`);
 
-    // 2. A simulated day: every tick, reload, rotation and animation frame
-    // of HOURS hours, run on the page's own clock.
+    // 2. A simulated day on the page's own clock, moved a second at a time:
+    // each step runs the tick, one animation frame of the running line, and
+    // the reloads, rotations and redraws that fall due.
     o = await s.open({ at: '2025-06-18T00:00:00+03:00', width: 1920, height: 1080 });
     cdp = await o.context.newCDPSession(o.page);
     await cdp.send('Performance.enable');
     const t0 = Date.now();
+    const total = Math.round(HOURS * 3600);
+    const warm = Math.min(3600, Math.round(total / 4));
     let first = null;
-    for (let minute = 1; minute <= HOURS * 60; minute++) {
-      await o.page.clock.runFor(60000);
-      if (minute === 60) first = await heap(cdp);
+    for (let sec = 1; sec <= total; sec++) {
+      await o.page.clock.fastForward(1000);
+      if (sec === warm) first = await heap(cdp);
     }
     const last = await heap(cdp);
-    console.log(`  simulated day (${HOURS} h in ${((Date.now() - t0) / 1000).toFixed(0)} s): JS heap after 1 h ${(first.used / 1048576).toFixed(2)} MB, ` +
+    console.log(`  simulated day (${HOURS} h in ${((Date.now() - t0) / 1000).toFixed(0)} s): JS heap after ${warm / 60} min ${(first.used / 1048576).toFixed(2)} MB, ` +
       `after ${HOURS} h ${(last.used / 1048576).toFixed(2)} MB, growth ${((last.used - first.used) / 1024).toFixed(0)} KB; ` +
       `DOM nodes ${first.nodes} -> ${last.nodes}`);
     await o.context.close();

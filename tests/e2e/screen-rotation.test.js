@@ -135,48 +135,49 @@ test('pictures and PDF pages rotate by their own seconds', async () => {
 test('the running line moves from left to right and starts over', async () => {
   const text = 'שיעור דף יומי בכל ערב אחרי תפילת ערבית';
   await s.save(board({ settings: { ticker: `  ${text}  `, tickSpeed: 200 } }));
-  const { page, context } = await s.open({ at: '2025-06-18T12:00:00+03:00', width: 1280, height: 720 });
+  // The motion runs on the browser's own animation clock: real time here.
+  // 200 px/s for 900 px of height, so 400 px/s in a window 1800 high.
+  const { page, context } = await s.open({ width: 1000, height: 1800 });
   try {
     const line = () => page.evaluate(() => {
       const t = document.getElementById('sTkT');
       const bar = document.getElementById('sTk');
       return { x: new DOMMatrix(getComputedStyle(t).transform).m41, w: t.offsetWidth, bar: bar.clientWidth, text: t.textContent };
     });
-    await page.clock.runFor(100);
     const a = await line();
+    const t0 = Date.now();
     assert.equal(a.text, text);
-    // Just outside the left edge, then 200 px/s at 900 px high: 160 px/s here.
-    assert.ok(a.x < -a.w + 50 && a.x > -a.w, JSON.stringify(a));
-    await page.clock.runFor(1000);
+    // It starts just outside the left edge.
+    assert.ok(a.x < -a.w + 200 && a.x >= -a.w - 1, JSON.stringify(a));
+    await page.waitForTimeout(1000);
     const b = await line();
-    assert.ok(Math.abs(b.x - a.x - 160) < 4, `${a.x} -> ${b.x}`);
+    const speed = (b.x - a.x) / ((Date.now() - t0) / 1000);
+    assert.ok(speed > 330 && speed < 440, `speed ${speed} px/s`);
     // Past the bar's right edge it starts again just outside the left one.
     const xs = [];
-    for (let i = 0; i < 40; i++) {
-      await page.clock.runFor(500);
+    const end = Date.now() + ((a.bar + a.w) / 400 + 1.5) * 1000;
+    while (Date.now() < end) {
       xs.push((await line()).x);
+      await page.waitForTimeout(100);
     }
     const drop = xs.findIndex((x, i) => i > 0 && x < xs[i - 1]);
     assert.ok(drop > 0, 'the line wrapped around');
-    assert.ok(xs[drop - 1] > a.bar - 80 && xs[drop] < -a.w + 80, `${xs[drop - 1]} -> ${xs[drop]}`);
+    assert.ok(xs[drop - 1] > a.bar - 150 && xs[drop] < -a.w + 150, `${xs[drop - 1]} -> ${xs[drop]}`);
     // A new text starts over from the left.
     await s.save(board({ settings: { ticker: 'הודעה חדשה', tickSpeed: 200 } }));
     await page.evaluate(() => window.__refresh());
-    await page.clock.runFor(50);
     const c = await line();
     assert.equal(c.text, 'הודעה חדשה');
-    assert.ok(c.x < -c.w + 30, JSON.stringify(c));
-    // A long pause of the window moves the line by at most 100 ms of travel.
-    const before = (await line()).x;
-    await page.clock.pauseAt(new Date(await page.evaluate(() => Date.now() + 5000)));
-    const moved = (await line()).x - before;
-    assert.ok(moved > 0 && moved <= 16.5, `moved ${moved}`);
+    assert.ok(c.x < -c.w + 100, JSON.stringify(c));
+    // The page's own thread does nothing per frame: the browser animates.
+    assert.equal(await page.evaluate(() => document.getAnimations().filter((x) => x.effect && x.effect.target && x.effect.target.id === 'sTkT' && x.playState === 'running').length), 1);
     // An empty running line leaves an empty band of the same height.
     const height = await page.$eval('#sTk', (e) => e.offsetHeight);
     await s.save(board({ settings: { ticker: '   ' } }));
     await page.evaluate(() => window.__refresh());
     assert.deepEqual(await page.$eval('#sTk', (e) => [e.offsetHeight, getComputedStyle(e).visibility]), [height, 'hidden']);
-    await shot(page, 'screen-empty-ticker-1280x720');
+    assert.equal(await page.evaluate(() => document.getAnimations().filter((x) => x.effect && x.effect.target && x.effect.target.id === 'sTkT' && x.playState === 'running').length), 0);
+    await shot(page, 'screen-empty-ticker-1000x1800');
   } finally {
     await context.close();
   }

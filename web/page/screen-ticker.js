@@ -1,13 +1,16 @@
-// The screen's running line, moved from left to right by a transform on
-// every animation frame, so that a Hebrew sentence enters beginning first.
+// The screen's running line, moved from left to right so that a Hebrew
+// sentence enters beginning first. The motion is a transform animation that
+// the browser's compositor runs: from just outside the left edge to the bar's
+// right edge, then again from the left, at the settings' speed. The page's
+// own thread only measures the text when it changes or the window is
+// resized, so an old PC spends its time on nothing else all day.
 var ScreenTicker = (function () {
   "use strict";
   var text = "";
   var speed = 60;
-  var width = 0; // the text's width in pixels; 0 means measure again
-  var barWidth = 0;
-  var pos = 0;
-  var last = 0;
+  var run = null;
+  var measured = false;
+  var started = false;
 
   function bar() {
     return document.getElementById("sTk");
@@ -17,42 +20,45 @@ var ScreenTicker = (function () {
     return document.getElementById("sTkT");
   }
 
-  // The text to run and its speed in pixels per second for a window 900
-  // pixels high; an empty text hides the line but keeps its band. A new
-  // text starts over from the left.
+  function stop() {
+    if (run) run.cancel();
+    run = null;
+  }
+
+  // Measures the text and starts it over from just outside the left edge.
+  // The speed is in pixels per second for a window 900 pixels high.
+  function restart() {
+    stop();
+    measured = true;
+    if (!text || !started) return;
+    var width = line().offsetWidth;
+    var barWidth = bar().clientWidth;
+    var pxPerSecond = speed * (window.innerHeight / 900);
+    run = line().animate(
+      [{ transform: "translateX(" + -width + "px)" }, { transform: "translateX(" + barWidth + "px)" }],
+      { duration: (barWidth + width) / pxPerSecond * 1000, iterations: Infinity, easing: "linear" });
+  }
+
+  // The text to run and its speed; an empty text hides the line but keeps
+  // its band. A new text, or a new speed, starts over from the left.
   function set(t, pixelsPerSecond) {
+    if (t === text && pixelsPerSecond === speed && measured) return;
     speed = pixelsPerSecond;
-    if (t === text) return;
+    if (t !== text) line().textContent = t;
     text = t;
-    line().textContent = t;
     bar().classList.toggle("s-off", !t);
-    width = 0;
+    restart();
   }
 
   // Measure again (after a resize): the line starts over from the left.
   function remeasure() {
-    width = 0;
-  }
-
-  function frame(now) {
-    requestAnimationFrame(frame);
-    // A paused or hidden window must not make the line jump.
-    var step = last ? Math.min(now - last, 100) : 16;
-    last = now;
-    if (!text) return;
-    var el = line();
-    if (!width) {
-      width = el.offsetWidth;
-      barWidth = bar().clientWidth;
-      pos = -width;
-    }
-    pos += speed * step / 1000 * (window.innerHeight / 900);
-    if (pos > barWidth) pos = -width;
-    el.style.transform = "translateX(" + pos.toFixed(1) + "px)";
+    measured = false;
+    restart();
   }
 
   function start() {
-    requestAnimationFrame(frame);
+    started = true;
+    restart();
   }
 
   return { set: set, remeasure: remeasure, start: start };
