@@ -25,6 +25,8 @@ constexpr std::uint32_t kHeaderLimit = 1 << 20;
 constexpr auto kLinger = std::chrono::milliseconds(500);
 // How much of a file is read and sent at a time.
 constexpr std::uint64_t kFilePiece = 256 << 10;
+// How much of a request is read from the connection at a time.
+constexpr std::size_t kReadPiece = 64 << 10;
 // Beast's parser treats "no limit" as a limit of nothing, so "no limit" is
 // written as the largest number.
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
@@ -127,6 +129,9 @@ void session(asio::io_context& ioc, tcp::socket sock, const Handler& handler,
              std::chrono::seconds headerTimeout) {
   beast::tcp_stream stream(std::move(sock));
   beast::flat_buffer buf;
+  // Each read takes as much as the buffer has room for; with the default
+  // room of 512 bytes a 200 KB body costs hundreds of reads.
+  buf.reserve(kReadPiece);
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
