@@ -141,6 +141,7 @@ test('a restart right after a busy run takes the fixed port; a second listener i
   const h = makeHome();
   let app = await start(h);
   try {
+    await h.settled(1);
     // Connections the server closes itself stay in TIME_WAIT on its port.
     for (let i = 0; i < 50; i++) await call(PORT, '/alive', { headers: { Connection: 'close' } });
     const other = net.createServer();
