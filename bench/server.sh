@@ -13,6 +13,9 @@ DUR=${BENCH_SECONDS:-5}
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # nginx's master stops its worker on SIGTERM; SIGKILL would orphan it.
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  sleep 0.2
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
