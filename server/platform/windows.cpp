@@ -228,7 +228,8 @@ HANDLE launch(const std::vector<std::string>& argv, std::optional<WORD> show) {
 // Whether the system's ANSI code page can carry the text. rundll32 converts
 // its command line to that code page before url.dll sees it, so letters
 // outside it (Hebrew on a system set to another language) would arrive as
-// question marks.
+// question marks. A system whose code page is UTF-8 refuses the question
+// (lost stays false), and rightly so: it carries everything.
 bool fitsANSI(const std::wstring& text) {
   BOOL lost = FALSE;
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lost);
@@ -253,6 +254,25 @@ void shellExecuteWide(std::wstring target) {
     calls.shellExecute(&info);
     if (com && calls.coUninitialize) calls.coUninitialize();
   }).detach();
+}
+
+// Whether Windows gives the name to a device: CON, PRN, AUX, NUL, COM0 to
+// COM9 and LPT0 to LPT9 (with the superscripts 1 to 3 too), whatever follows a
+// dot, in any case. Opening such a "file" reaches the device, and no file is
+// ever made; to an exclusive create it even looks taken, for every number
+// that might be added to the name.
+bool deviceName(const fs::path& file) {
+  std::wstring base = file.filename().native();
+  base = base.substr(0, base.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (base == name) return true;
+  if (base.size() != 4 || !(base.starts_with(L"COM") || base.starts_with(L"LPT"))) return false;
+  wchar_t digit = base[3];
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
+         digit == L'\u00b3';
 }
 
 }  // namespace
@@ -366,6 +386,7 @@ void showInFolder(const fs::path& file) {
 }
 
 std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exclusive) {
+  if (deviceName(file)) return std::make_error_code(std::errc::invalid_argument);
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                          exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -394,9 +415,20 @@ std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exc
 }
 
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return lastError();
-  return {};
+  // A reader (the C runtime opens files so) or a virus scanner that has the
+  // old file open without sharing its deletion makes the move fail for as long
+  // as it holds it. Such holds last moments, so the move is tried again for
+  // about a second before its error counts.
+  constexpr int kTries = 50;
+  for (int tries = 1;; ++tries) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    DWORD err = GetLastError();
+    bool held =
+        err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+    if (!held || tries == kTries) return winError(err);
+    Sleep(20);
+  }
 }
 
 std::error_code syncFolder(const fs::path&) { return {}; }

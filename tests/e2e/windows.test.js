@@ -221,6 +221,12 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
       assert.equal(r.json.path, `${place.winDocs}\\Melvora\\${file}`, name);
       assert.deepEqual(JSON.parse(fs.readFileSync(path.join(output, file), 'utf8')), { v: 1, name });
     }
+    // A name Windows gives to a device is no file, whatever number is added
+    // to it: the save fails at once, and the program goes on serving.
+    for (const name of ['aux.txt', 'CON']) {
+      const r = await post(app, '/api/backupfile', { name, data: 1 });
+      assert.deepEqual([r.status, r.json], [400, { error: 'השמירה לא הצליחה' }], name);
+    }
     const csv = await post(app, '/api/csv', { name: 'זמנים', text: 'שם,שעה\r\n' });
     assert.equal(csv.json.path, `${place.winDocs}\\Melvora\\זמנים.csv`);
     assert.ok(fs.existsSync(path.join(output, 'זמנים.csv')));

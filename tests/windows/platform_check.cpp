@@ -255,6 +255,36 @@ void checkPaths(const fs::path& dir) {
   report("replaceFile moves over an existing file",
          !ec && readFile(file) == "swapped" && !fs::exists(tmp), ec.message());
 
+  // A reader opened through the C runtime holds the old file without sharing
+  // its deletion, as readers of the board do; the replace waits it out.
+  platform::writeFile(tmp, "after the reader", false);
+  FILE* reader = _wfopen(file.c_str(), L"rb");
+  std::thread closer([reader] {
+    std::this_thread::sleep_for(150ms);
+    if (reader) std::fclose(reader);
+  });
+  ec = platform::replaceFile(tmp, file);
+  closer.join();
+  report("replaceFile waits out a reader holding the old file",
+         reader && !ec && readFile(file) == "after the reader", ec.message());
+
+  // Device names are no files: refused at once, never "taken" (a caller
+  // looking for a free name would count up for ever).
+  for (std::string name :
+       {"con.nelka", "Aux.txt.nelka", "NUL", "com9.json", "lpt¹.csv", "CON .txt", "conin$"}) {
+    for (bool exclusive : {true, false}) {
+      ec = platform::writeFile(dir / platform::pathOf(name), "x", exclusive);
+      report("writeFile refuses the device name " + name + (exclusive ? " (exclusive)" : ""),
+             ec == std::errc::invalid_argument, ec.message());
+    }
+  }
+  for (std::string name :
+       {"console.nelka", "COM10.nelka", "com1 (2).nelka", "nul-board.json", "auxiliary"}) {
+    ec = platform::writeFile(dir / platform::pathOf(name), "x", true);
+    report("writeFile takes the plain name " + name,
+           !ec && readFile(dir / platform::pathOf(name)) == "x", ec.message());
+  }
+
   ec = platform::writeFile(dir / "no-such-folder" / "x.json", "x", false);
   report("a failed write gives the system's text",
          ec == std::errc::no_such_file_or_directory && !ec.message().empty(), ec.message());
