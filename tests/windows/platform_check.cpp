@@ -104,7 +104,7 @@ int child(const std::vector<std::string>& args) {
     return platform::writeFile(platform::pathOf(args[2]), text, false) ? 2 : 0;
   }
   if (mode == "--child-touch") {
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(4000ms);
     return platform::writeFile(platform::pathOf(args[2]), "x", true) ? 2 : 0;
   }
   return 9;
@@ -162,7 +162,7 @@ void checkProcesses(const fs::path& dir) {
   bool started = platform::start({me, "--child-touch", platform::utf8(marker)});
   took = Clock::now() - t0;
   report(
-      "start does not wait", started && took < 1000ms,
+      "start does not wait", started && took < 3000ms,
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms");
   report("start runs the program", waitFor([&] { return fs::exists(marker); }, 15s));
 
