@@ -44,8 +44,9 @@ std::filesystem::path browserPath();
 // (on Linux, --no-sandbox when running as root).
 std::vector<std::string> browserExtraArgs();
 
-// Starts a program from an argument vector (never through a shell), hidden,
-// with no input or output, and does not wait for it. argv[0] is the program;
+// Starts a program from an argument vector (never through a shell), with no
+// console and no input or output, and does not wait for it (a browser window
+// it opens shows as usual). argv[0] is the program;
 // it is looked up on PATH when it has no folder part. Returns false when the
 // program could not be started.
 bool start(const std::vector<std::string>& argv);

@@ -121,7 +121,11 @@ async function stop(app) {
 
 // Whether the process ends within ms; resolves to its exit or null.
 async function exitsWithin(app, ms) {
-  return Promise.race([app.exited, sleep(ms).then(() => null)]);
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), ms); });
+  const result = await Promise.race([app.exited, late]);
+  clearTimeout(timer);
+  return result;
 }
 
 // One HTTP request with full control of the headers (Host included).
