@@ -10,15 +10,8 @@
 // Run: node bench/screen.bench.js   (takes the shared port lock itself;
 // BENCH_SECONDS shortens the 60 seconds, BENCH_HOURS the simulated day)
 'use strict';
-const { spawnSync } = require('node:child_process');
 
-const LOCK = '/tmp/melvora-e2e.lock';
-if (!process.env.MELVORA_BENCH_LOCKED) {
-  const r = spawnSync('flock', ['-o', LOCK, process.execPath, __filename, ...process.argv.slice(2)], {
-    stdio: 'inherit', env: { ...process.env, MELVORA_BENCH_LOCKED: '1' },
-  });
-  process.exit(r.status ?? 1);
-}
+require('../tests/e2e/lib').holdPortLock(__filename);
 
 const { session, board } = require('../tests/e2e/screen-lib');
 

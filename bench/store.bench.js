@@ -12,19 +12,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
 const crypto = require('node:crypto');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 
-const LOCK = '/tmp/melvora-e2e.lock';
-if (!process.env.MELVORA_BENCH_LOCKED) {
-  // The port is fixed: wait for the shared lock, which the programs started
-  // under it must not inherit (-o).
-  const r = spawnSync('flock', ['-o', LOCK, process.execPath, __filename, ...process.argv.slice(2)], {
-    stdio: 'inherit', env: { ...process.env, MELVORA_BENCH_LOCKED: '1' },
-  });
-  process.exit(r.status ?? 1);
-}
+const { holdPortLock, makeHome, start, sleep, PORT } = require('../tests/e2e/lib');
 
-const { makeHome, start, sleep, PORT } = require('../tests/e2e/lib');
+holdPortLock(__filename);
 const { fakeClock } = require('../tests/e2e/fakeclock');
 
 const SAVES = Number(process.env.BENCH_SAVES || 500);

@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const net = require('node:net');
 const http = require('node:http');
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BIN = process.env.MELVORA_BIN || path.join(ROOT, 'build', 'melvora');
@@ -187,7 +187,20 @@ function listening(port) {
   });
 }
 
+// For scripts run by hand (benchmarks): runs the script again under the
+// shared port lock and exits with its status, unless this run already holds
+// the lock, in which case it returns. Programs started under the lock must not
+// inherit it (-o).
+function holdPortLock(file) {
+  if (process.env.MELVORA_PORT_LOCKED) return;
+  const r = spawnSync('flock', ['-o', '/tmp/melvora-e2e.lock', process.execPath, file, ...process.argv.slice(2)], {
+    stdio: 'inherit', env: { ...process.env, MELVORA_PORT_LOCKED: '1' },
+  });
+  process.exit(r.status ?? 1);
+}
+
 module.exports = {
+  holdPortLock,
   ROOT, BIN, PORT, isRoot, makeHome, windowArgs, start, stop, exitsWithin, call, get, raw,
   listening, sleep, until,
 };
