@@ -18,16 +18,6 @@ size_t skipString(std::string_view text, size_t i) {
   return std::string_view::npos;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Full check of one JSON text: syntax, UTF-8, nesting.
 bool valid(std::string_view text) {
@@ -86,6 +76,17 @@ bool fill(simdjson::ondemand::value value, const Member& m) {
 std::unexpected<std::string> bad() { return std::unexpected(std::string(kBadData)); }
 
 }  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
 
 std::optional<std::string_view> firstValue(std::string_view text) {
   size_t start = 0;

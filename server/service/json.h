@@ -30,6 +30,10 @@ struct Member {
   std::variant<std::string*, std::int64_t*, bool*, RawJSON*> target;
 };
 
+// Whether two member names are the same without regard to ASCII letter
+// case, the way every JSON the program reads matches its names.
+bool sameName(std::string_view a, std::string_view b);
+
 // The exact text of the JSON value at the start of `text` (after white
 // space), or nothing when there is none. Everything after that value is left
 // out. The value is not checked here.

@@ -24,13 +24,6 @@ std::mutex draftLock;
 fs::path draftPath() { return shell::configDir() / "draft.json"; }
 fs::path prefsPath() { return shell::configDir() / "prefs.json"; }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 nlohmann::ordered_json prefsJSON(const Prefs& prefs) {
   nlohmann::ordered_json out = {{"accepted", prefs.Accepted}};
   if (!prefs.Seen.empty()) out["seen"] = prefs.Seen;
