@@ -3,10 +3,10 @@
 // Asio's coroutine header needs std::exchange before it is seen.
 #include <utility>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -32,7 +32,8 @@ constexpr std::size_t kReadPiece = 64 << 10;
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
 bool sameName(std::string_view a, std::string_view b) {
-  return beast::iequals(beast::string_view(a.data(), a.size()), beast::string_view(b.data(), b.size()));
+  return beast::iequals(beast::string_view(a.data(), a.size()),
+                        beast::string_view(b.data(), b.size()));
 }
 
 // Runs one asynchronous operation on the connection's own context and waits
@@ -270,10 +271,9 @@ void serve(Listener& listener, const Handler& handler, std::chrono::seconds head
   }
 }
 
-ClientReply request(const std::string& address, const std::string& method,
-                    const std::string& path, const std::vector<Header>& headers,
-                    const std::string& body, std::chrono::milliseconds limit,
-                    std::size_t maxBody) {
+ClientReply request(const std::string& address, const std::string& method, const std::string& path,
+                    const std::vector<Header>& headers, const std::string& body,
+                    std::chrono::milliseconds limit, std::size_t maxBody) {
   ClientReply out;
   size_t colon = address.rfind(':');
   if (colon == std::string::npos) return out;

@@ -100,9 +100,8 @@ struct ClientReply {
   int status = 0;
   std::string body;
 };
-ClientReply request(const std::string& address, const std::string& method,
-                    const std::string& path, const std::vector<Header>& headers,
-                    const std::string& body, std::chrono::milliseconds limit,
-                    std::size_t maxBody);
+ClientReply request(const std::string& address, const std::string& method, const std::string& path,
+                    const std::vector<Header>& headers, const std::string& body,
+                    std::chrono::milliseconds limit, std::size_t maxBody);
 
 }  // namespace service

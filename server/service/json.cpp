@@ -18,7 +18,6 @@ size_t skipString(std::string_view text, size_t i) {
   return std::string_view::npos;
 }
 
-
 // Full check of one JSON text: syntax, UTF-8, nesting.
 bool valid(std::string_view text) {
   simdjson::dom::parser parser;

@@ -44,7 +44,8 @@ std::optional<std::string_view> firstValue(std::string_view text);
 // listed are ignored; a member of another kind than its target fails (1.5,
 // "5" and null are not integers). On failure returns kBadData; targets may
 // then be partly filled.
-std::expected<void, std::string> parseRecord(std::string_view text, std::span<const Member> members);
+std::expected<void, std::string> parseRecord(std::string_view text,
+                                             std::span<const Member> members);
 
 // The exact text of the first JSON value of `text`, checked to be JSON.
 std::expected<std::string, std::string> parseValue(std::string_view text);

@@ -76,9 +76,9 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
   std::string partsText = "null";
   if (parts) partsText = scriptJSON(dumpJSON(nlohmann::ordered_json(*parts)));
   const Replacement values[] = {
-      {"__TOKEN__", shell::token()}, {"__EMBLEM__", emblem},        {"__LOGO__", logo},
+      {"__TOKEN__", shell::token()}, {"__EMBLEM__", emblem},         {"__LOGO__", logo},
       {"__TITLE__", id.AppTitle},    {"__VERSION__", id.AppVersion}, {"__APPID__", id.AppID},
-      {"__DATA__", dataText},        {"__PARTS__", partsText},      {"__SITE__", site::siteBase()},
+      {"__DATA__", dataText},        {"__PARTS__", partsText},       {"__SITE__", site::siteBase()},
   };
   return replacePass(text, values);
 }

@@ -36,7 +36,8 @@ std::vector<Entry> table(const std::function<void()>& quit) {
   std::string mainPage = fillPage(shell::app().MainPage, std::nullopt, std::nullopt);
   std::filesystem::path media = shell::configDir() / "media";
   return {
-      {"/", [page = std::move(mainPage)](Request& req) {
+      {"/",
+       [page = std::move(mainPage)](Request& req) {
          if (req.path != "/") return plainText(404, "404 page not found");
          return htmlPage(page);
        }},

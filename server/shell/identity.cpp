@@ -58,8 +58,7 @@ void setListenAddress(std::string a) { address() = std::move(a); }
 bool sameSecret(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   // Read through a volatile so the loop cannot be cut short by the compiler.
   volatile unsigned char result = diff;
   return result == 0;

@@ -15,8 +15,8 @@ TEST(Liveness, SilenceAndBusy) {
     int busy;
     bool quits;
   } cases[] = {
-      {0ms, 0, false},    {44999ms, 0, false}, {45001ms, 0, true},
-      {90000ms, 0, true},   {90000ms, 1, false}, {90000ms, 2, false}, {45001ms, 1, false},
+      {0ms, 0, false},     {44999ms, 0, false}, {45001ms, 0, true},  {90000ms, 0, true},
+      {90000ms, 1, false}, {90000ms, 2, false}, {45001ms, 1, false},
   };
   for (const auto& c : cases) {
     shell::setBusy(c.busy);

@@ -28,11 +28,10 @@ TEST(ReplacePass, ScansOnceLeftToRight) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"x__A__y", "x__B__y"},        // what a pass inserts is not scanned again
-      {"__B____A__", "b__B__"},      // matches back to back
-      {"__ABC__", "no"
-                  "C__"},            // the first entry that matches wins, in table order
-      {"___A__", "___B__"},          // a placeholder may begin inside a run of underscores
+      {"x__A__y", "x__B__y"},    // what a pass inserts is not scanned again
+      {"__B____A__", "b__B__"},  // matches back to back
+      {"__ABC__", "noC__"},      // the first entry that matches wins, in table order
+      {"___A__", "___B__"},      // a placeholder may begin inside a run of underscores
       {"__UNKNOWN__ __", "__UNKNOWN__ __"},
       {"", ""},
   };
@@ -57,9 +56,9 @@ TEST_F(Page, MainPageCarriesTheMarkersAndNoPlaceholders) {
   EXPECT_NE(page.find("data:image/png;base64," + service::base64Encode(assets::emblem)),
             std::string::npos);
   EXPECT_NE(page.find("<footer class=\"sig\">"), std::string::npos);
-  for (const char* p : {"__BASEHTML__", "__BASECSS__", "__BASEJS__", "__CORE__", "__SIG__",
-                        "__TOKEN__", "__EMBLEM__", "__LOGO__", "__TITLE__", "__VERSION__",
-                        "__APPID__", "__SITE__"})
+  for (const char* p :
+       {"__BASEHTML__", "__BASECSS__", "__BASEJS__", "__CORE__", "__SIG__", "__TOKEN__",
+        "__EMBLEM__", "__LOGO__", "__TITLE__", "__VERSION__", "__APPID__", "__SITE__"})
     EXPECT_EQ(page.find(p), std::string::npos) << p;
   EXPECT_TRUE(std::regex_search(page, std::regex(R"(var TOKEN = "[0-9a-f]{48}";)")));
 }
@@ -80,8 +79,8 @@ TEST(Base64, RoundTripsAndRefusesBrokenText) {
   struct {
     std::string_view raw;
     std::string_view encoded;
-  } cases[] = {{""sv, ""sv},         {"f"sv, "Zg=="sv},         {"fo"sv, "Zm8="sv},
-               {"foo"sv, "Zm9v"sv},  {"foob"sv, "Zm9vYg=="sv}, {"\xff\xfe\x00"sv, "//4A"sv}};
+  } cases[] = {{""sv, ""sv},        {"f"sv, "Zg=="sv},        {"fo"sv, "Zm8="sv},
+               {"foo"sv, "Zm9v"sv}, {"foob"sv, "Zm9vYg=="sv}, {"\xff\xfe\x00"sv, "//4A"sv}};
   for (const auto& c : cases) {
     EXPECT_EQ(service::base64Encode(c.raw), c.encoded);
     EXPECT_EQ(service::base64Decode(c.encoded).value(), c.raw);
