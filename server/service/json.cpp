@@ -30,24 +30,23 @@ std::string_view trimEnd(std::string_view s) {
   return s;
 }
 
+// The exact text of an object or array, without the white space after it.
+template <class Container>
+simdjson::simdjson_result<std::string_view> containerText(
+    simdjson::simdjson_result<Container> result) {
+  Container container;
+  if (auto err = std::move(result).get(container)) return err;
+  std::string_view raw;
+  if (auto err = container.raw_json().get(raw)) return err;
+  return trimEnd(raw);
+}
+
 // The exact text of an on-demand value.
 simdjson::simdjson_result<std::string_view> rawText(simdjson::ondemand::value value) {
   simdjson::ondemand::json_type type;
   if (auto err = value.type().get(type)) return err;
-  if (type == simdjson::ondemand::json_type::object) {
-    simdjson::ondemand::object obj;
-    if (auto err = value.get_object().get(obj)) return err;
-    std::string_view raw;
-    if (auto err = obj.raw_json().get(raw)) return err;
-    return trimEnd(raw);
-  }
-  if (type == simdjson::ondemand::json_type::array) {
-    simdjson::ondemand::array arr;
-    if (auto err = value.get_array().get(arr)) return err;
-    std::string_view raw;
-    if (auto err = arr.raw_json().get(raw)) return err;
-    return trimEnd(raw);
-  }
+  if (type == simdjson::ondemand::json_type::object) return containerText(value.get_object());
+  if (type == simdjson::ondemand::json_type::array) return containerText(value.get_array());
   return trimEnd(value.raw_json_token());
 }
 
