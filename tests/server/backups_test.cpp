@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -47,17 +49,7 @@ TEST(SafeName, Cases) {
   for (const auto& c : cases) EXPECT_EQ(service::safeName(c.name, "Melvora"), c.out) << c.name;
 }
 
-class FreePath : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("melvora-FreePath-") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
-};
+using FreePath = TempFolder;
 
 TEST_F(FreePath, NumbersFromTwoAndNeverTakesAnExistingFile) {
   std::ofstream(dir / "לוח.nelka") << "keep";

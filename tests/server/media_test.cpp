@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "service/sendfile.h"
+#include "temp_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -112,17 +113,14 @@ TEST(HTTPDate, WritesAndReadsTheFixedForm) {
 }
 
 // A stored file of 1000 known bytes.
-class SendFile : public ::testing::Test {
+class SendFile : public TempFolder {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "melvora-SendFile";
-    fs::create_directories(dir);
+    TempFolder::SetUp();
     file = dir / "0123456789abcdef0123.pdf";
     for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7);
     std::ofstream(file, std::ios::binary) << bytes;
   }
-  void TearDown() override { fs::remove_all(dir); }
-
   service::Reply ask(std::vector<service::Header> headers, std::string method = "GET") {
     service::Request req;
     req.method = method;
@@ -142,7 +140,7 @@ class SendFile : public ::testing::Test {
     return out;
   }
 
-  fs::path dir, file;
+  fs::path file;
   std::string bytes;
 };
 

@@ -9,32 +9,20 @@
 #include <vector>
 
 #include "service/files.h"
+#include "temp_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-// A fresh, empty folder for one test, removed afterwards.
-class Folder : public ::testing::Test {
+// The folder's names, sorted.
+class Folder : public TempFolder {
  protected:
-  void SetUp() override {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("melvora-") + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void touch(const std::string& name, const std::string& text = "{}") {
-    std::ofstream(dir / name) << text;
-  }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
     std::ranges::sort(out);
     return out;
   }
-  fs::path dir;
 };
 
 using WriteFileSafe = Folder;
