@@ -1,8 +1,8 @@
 // Checks of the Windows platform layer against the real system: process
 // starts and their command lines, waiting and time limits, wide paths, the
 // file writers, the browser search, the listener's exclusive port, random
-// bytes. Run under wine by tests/e2e/windows.test.js. Prints one line per
-// check, "ok NAME" or "FAIL NAME: why", and exits with the number of failures.
+// bytes, the outgoing client. Run under wine by tests/e2e/windows.test.js.
+// Prints one line per check, "ok NAME" or "FAIL NAME: why", and exits with the number of failures.
 //
 // The program is also its own child: the --child-* modes below are what the
 // checks start.
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "fetch_cases.h"
 #include "platform/platform.h"
 #include "service/http.h"
 
@@ -350,6 +351,14 @@ void checkRandom() {
          ok && std::memcmp(a, b, sizeof a) != 0 && std::memcmp(a, zero, sizeof a) != 0);
 }
 
+// The outgoing client on WinHTTP, through the same cases as libcurl's.
+void checkFetch() {
+  for (const auto& c : fetchcases::cases()) {
+    std::string why = c.run();
+    report("fetch: " + c.name, why.empty(), why);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -365,6 +374,7 @@ int main() {
   checkBrowser(dir);
   checkListener();
   checkRandom();
+  checkFetch();
   std::error_code ec;
   fs::remove_all(dir, ec);
   std::printf("%d failed\n", failures);
