@@ -81,12 +81,16 @@ async function main() {
     let cdp = await o.context.newCDPSession(o.page);
     const screen = await overMinute(o.page, cdp);
     await o.context.close();
+    // The clock page is none of the program's windows, so the bench sends
+    // the heartbeat meanwhile: the program ends after 45 seconds without one.
+    const beat = setInterval(() => s.app.api('/alive').catch(() => {}), 5000);
     const ctx = await s.browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const clockPage = await ctx.newPage();
     await clockPage.setContent(CLOCK_PAGE);
     cdp = await ctx.newCDPSession(clockPage);
     const clock = await overMinute(clockPage, cdp);
     await ctx.close();
+    clearInterval(beat);
     console.log(`chromium ${s.browser.version()}, 1920x1080, ${SECONDS} s of real time`);
     console.log(`  screen      task ${ms(screen.task)}  script ${ms(screen.script)}`);
     console.log(`  clock only  task ${ms(clock.task)}  script ${ms(clock.script)}`);

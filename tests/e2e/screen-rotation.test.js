@@ -82,8 +82,18 @@ test('announcements rotate every secs; one that starts at its minute joins, the 
     const el = await page.$('#sMid .s-item');
     await page.clock.runFor(20000);
     assert.equal(await el.evaluate((e) => e.isConnected), true);
-    // Only the current item is visible, and it fades in over a second.
-    assert.deepEqual(await page.$$eval('#sMid .s-item', (it) => it.map((e) => getComputedStyle(e).transitionDuration)), ['1s', '1s', '1s']);
+    // Only the current item is visible: at a step it fades in over a second
+    // while the one before fades out. The fades run on the browser's own
+    // clock: after a real second the earlier ones are over.
+    await page.waitForTimeout(1100);
+    await page.clock.runFor(10000);
+    const fades = await page.$$eval('#sMid .s-item', (it) => it.map((e) => {
+      const run = e.getAnimations()[0];
+      const end = run && run.effect.getKeyframes().find((k) => k.computedOffset > 0);
+      return end ? { to: Number(end.opacity), ms: Math.round(end.computedOffset * run.effect.getTiming().duration) } : null;
+    }));
+    assert.deepEqual(fades, [{ to: 0, ms: 1000 }, { to: 1, ms: 1000 }, null]);
+    assert.equal(shownIndex(await slideItems(page)), 1);
   } finally {
     await context.close();
   }

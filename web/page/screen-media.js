@@ -3,6 +3,7 @@
 var ScreenMedia = (function () {
   "use strict";
   var PDF_VIEW = "#toolbar=0&navpanes=0&scrollbar=0&view=Fit";
+  var FADE_MS = 900;
   var entries = [];
   var key = null;
   var index = 0;
@@ -27,14 +28,17 @@ var ScreenMedia = (function () {
 
   var EMPTY = '<div class="s-none"><div class="s-none-sign">🖼️</div><div>אין תמונות להצגה עכשיו</div></div>';
 
-  function show() {
+  // Marks the entry shown; cross-fades (as the announcements do) unless the
+  // entries were just drawn.
+  function show(instant) {
     var shown = zone().querySelectorAll(".s-pic");
-    for (var i = 0; i < shown.length; i++) shown[i].classList.toggle("on", i === index);
+    for (var i = 0; i < shown.length; i++) ScreenSlides.fade(shown[i], i === index, FADE_MS, instant);
   }
 
   function step() {
     index = (index + 1) % entries.length;
-    show();
+    ScreenSlides.settle();
+    show(false);
     schedule();
   }
 
@@ -58,7 +62,7 @@ var ScreenMedia = (function () {
     entries = list;
     index = entries.length ? index % entries.length : 0;
     z.innerHTML = entries.length ? entries.map(entryHTML).join("") : EMPTY;
-    show();
+    show(true);
     schedule();
   }
 

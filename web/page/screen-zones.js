@@ -59,17 +59,23 @@ var ScreenZones = (function () {
     };
   }
 
-  // Puts the zones of settings S into the body element.
+  // Sets a property of an element's style unless it already has that value.
+  function setStyle(el, name, value) {
+    if (el.style[name] !== value) el.style[name] = value;
+  }
+
+  // Puts the zones of settings S into the body element; what is already in
+  // place is left alone, so that an unchanged plan costs no layout.
   function apply(body, S, portrait) {
     var p = plan(S, portrait);
-    body.style.gridTemplateColumns = p.columns;
-    body.style.gridTemplateRows = p.rows;
+    setStyle(body, "gridTemplateColumns", p.columns);
+    setStyle(body, "gridTemplateRows", p.rows);
     Object.keys(p.place).forEach(function (id) {
       var el = document.getElementById(id);
       var at = p.place[id];
-      el.hidden = !at;
-      el.style.gridColumn = at ? at.col : "";
-      el.style.gridRow = at ? at.row : "";
+      if (el.hidden !== !at) el.hidden = !at;
+      setStyle(el, "gridColumn", at ? at.col : "");
+      setStyle(el, "gridRow", at ? at.row : "");
     });
   }
 

@@ -18,6 +18,7 @@ var Screen = (function () {
   var themeKey = "";
   var logoFile = null;
   var clockText = ["", ""];
+  var written = {};
   var formats = {};
   var resizeTimer = 0;
 
@@ -26,6 +27,26 @@ var Screen = (function () {
   }
 
   function noop() {}
+
+  // The writes of a redraw leave alone what already shows the same, so that
+  // redrawing an unchanged board (after each load) costs the browser no
+  // layout or painting.
+  function setText(id, text) {
+    var el = $(id);
+    if (el.textContent !== text) el.textContent = text;
+  }
+
+  function setHidden(id, hidden) {
+    var el = $(id);
+    if (el.hidden !== hidden) el.hidden = hidden;
+  }
+
+  // Markup is compared with the markup written last, not read back.
+  function setHTML(id, html) {
+    if (written[id] === html) return;
+    written[id] = html;
+    $(id).innerHTML = html;
+  }
 
   function setDoc(doc) {
     D = doc;
@@ -59,11 +80,20 @@ var Screen = (function () {
     };
   }
 
+  // Writes only the parts that changed; says whether any did.
   function showClock(n, withSeconds) {
     var el = $("sClock");
     var sec = withSeconds ? n.sec : "";
-    if (clockText[0] !== n.hm) el.firstChild.textContent = clockText[0] = n.hm;
-    if (clockText[1] !== sec) el.lastChild.textContent = clockText[1] = sec;
+    var changed = false;
+    if (clockText[0] !== n.hm) {
+      el.firstChild.textContent = clockText[0] = n.hm;
+      changed = true;
+    }
+    if (clockText[1] !== sec) {
+      el.lastChild.textContent = clockText[1] = sec;
+      changed = true;
+    }
+    return changed;
   }
 
   function setTheme(key) {
@@ -95,12 +125,12 @@ var Screen = (function () {
   }
 
   function header(S, day, date) {
-    $("sName").textContent = S.shul;
-    $("sSub2").textContent = S.sub;
-    $("sSub2").hidden = !S.sub;
-    $("sHeb").textContent = "יום " + Core.DAYS[day.wd] + ", " + day.heb;
-    $("sGreg").textContent = Core.shortY(date);
-    $("sPar").textContent = lineOf(day);
+    setText("sName", S.shul);
+    setText("sSub2", S.sub);
+    setHidden("sSub2", !S.sub);
+    setText("sHeb", "יום " + Core.DAYS[day.wd] + ", " + day.heb);
+    setText("sGreg", Core.shortY(date));
+    setText("sPar", lineOf(day));
   }
 
   function logo(file) {
@@ -141,16 +171,16 @@ var Screen = (function () {
   }
 
   function lists(S, day, now) {
-    $("sPray").innerHTML = day.list.length
+    setHTML("sPray", day.list.length
       ? rowsHTML(day.list, now)
-      : '<li class="s-past"><span class="s-n">אין תפילות להיום</span></li>';
-    $("sZ").innerHTML = rowsHTML(day.z.filter(function (z) { return Core.okTime(z.t); }), now);
-    $("sShab").innerHTML =
+      : '<li class="s-past"><span class="s-n">אין תפילות להיום</span></li>');
+    setHTML("sZ", rowsHTML(day.z.filter(function (z) { return Core.okTime(z.t); }), now));
+    setHTML("sShab",
       '<div><span>🕯️ הדלקת נרות</span><b>' + Core.esc(day.w.candle) + "</b></div>" +
-      '<div><span>✨ צאת השבת</span><b>' + Core.esc(day.w.out) + "</b></div>";
-    $("sPray").hidden = !S.showPray;
-    $("sShab").hidden = !S.showShab;
-    $("sPrayH").textContent = !S.showPray && S.showShab ? "🕯️ שבת" : S.prayTitle || "🙏 תפילות היום";
+      '<div><span>✨ צאת השבת</span><b>' + Core.esc(day.w.out) + "</b></div>");
+    setHidden("sPray", !S.showPray);
+    setHidden("sShab", !S.showShab);
+    setText("sPrayH", !S.showPray && S.showShab ? "🕯️ שבת" : S.prayTitle || "🙏 תפילות היום");
   }
 
   // --- the announcements ---
@@ -204,7 +234,8 @@ var Screen = (function () {
     var S = D.settings;
     setTheme(S.theme);
     var n = placeNow();
-    showClock(n, S.showSec);
+    // The cross-fades that are over end in the frame that draws the clock.
+    if (showClock(n, S.showSec)) ScreenSlides.settle();
     var sig = n.date + "|" + n.hm + "|" + docLength;
     if (sig === signature) return;
     signature = sig;
