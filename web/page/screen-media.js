@@ -32,12 +32,12 @@ var ScreenMedia = (function () {
   // entries were just drawn.
   function show(instant) {
     var shown = zone().querySelectorAll(".s-pic");
-    for (var i = 0; i < shown.length; i++) ScreenSlides.fade(shown[i], i === index, FADE_MS, instant);
+    for (var i = 0; i < shown.length; i++) ScreenFade.fade(shown[i], i === index, FADE_MS, instant);
   }
 
   function step() {
     index = (index + 1) % entries.length;
-    ScreenSlides.settle();
+    ScreenFade.settle();
     show(false);
     schedule();
   }

@@ -9,12 +9,6 @@ var ScreenSlides = (function () {
   var GAP = "   ·   ";
   var FADE_MS = 1000;
   var DOT_MS = 400;
-  // A cross-fade holds its end value for this long, far beyond any rotation
-  // step; see fade().
-  var HOLD_MS = 1e9;
-  var still = window.matchMedia("(prefers-reduced-motion: reduce)");
-  // The fades started and not yet settled: { run, ms }.
-  var held = [];
   var items = [];
   var key = null;
   var index = 0;
@@ -52,63 +46,14 @@ var ScreenSlides = (function () {
     return '<div class="s-dots">' + items.map(function () { return "<i></i>"; }).join("") + "</div>";
   }
 
-  function isOf(h, el, part) {
-    return h.run.effect.target === el && h.run.effect.pseudoElement === (part || null);
-  }
-
-  // The opacity el (or its part) shows now: read from the page only in the
-  // middle of a fade, as reading it makes the browser work out the styles.
-  function shownOpacity(el, part) {
-    var fading = held.some(function (h) {
-      return isOf(h, el, part) && h.run.currentTime < h.ms;
-    });
-    if (fading) return getComputedStyle(el, part).opacity;
-    return el.classList.contains("on") ? 1 : 0;
-  }
-
-  // Turns the class "on" of el on or off; unless `instant`, the opacity of
-  // el (or of its `part`, a pseudo-element) moves to the new value over ms.
-  // The browser's compositor runs the fade, which then holds its end value
-  // until settle() removes it: a fade that simply ended would wake the
-  // page's own thread for a few frames of its own to finish it. A new fade
-  // of the element replaces its old one, starting from the value shown.
-  function fade(el, on, ms, instant, part) {
-    if (el.classList.contains("on") === on) return;
-    var from = instant ? 0 : shownOpacity(el, part);
-    el.classList.toggle("on", on);
-    held = held.filter(function (h) {
-      if (!isOf(h, el, part)) return true;
-      h.run.cancel();
-      return false;
-    });
-    if (instant || still.matches) return;
-    var to = on ? 1 : 0;
-    var run = el.animate([{ opacity: from, easing: "ease" }, { opacity: to, offset: ms / HOLD_MS }, { opacity: to }],
-      { duration: HOLD_MS, pseudoElement: part });
-    run.startTime = document.timeline.currentTime;
-    held.push({ run: run, ms: ms });
-  }
-
-  // Removes the fades that are over; the class then shows the same value.
-  // Called when the page changes anyway (the clock, a step), so that the
-  // browser draws the removal in a frame it draws in any case: a running
-  // animation costs the page's thread some work in every frame.
-  function settle() {
-    held = held.filter(function (h) {
-      if (h.run.currentTime < h.ms) return true;
-      h.run.cancel();
-      return false;
-    });
-  }
-
   // Marks the current item and its dot; cross-fades unless the items were
   // just drawn.
   function show(instant) {
     var z = zone();
     var shown = z.querySelectorAll(".s-item");
     var dots = z.querySelectorAll(".s-dots i");
-    for (var i = 0; i < shown.length; i++) fade(shown[i], i === index, FADE_MS, instant);
-    for (var j = 0; j < dots.length; j++) fade(dots[j], j === index, DOT_MS, instant, "::after");
+    for (var i = 0; i < shown.length; i++) ScreenFade.fade(shown[i], i === index, FADE_MS, instant);
+    for (var j = 0; j < dots.length; j++) ScreenFade.fade(dots[j], j === index, DOT_MS, instant, "::after");
   }
 
   // Draws the items unless they equal those drawn last; the index shown
@@ -131,7 +76,7 @@ var ScreenSlides = (function () {
 
   function step() {
     if (items.length) index = (index + 1) % items.length;
-    settle();
+    ScreenFade.settle();
     show();
     schedule();
   }
@@ -148,5 +93,5 @@ var ScreenSlides = (function () {
     schedule();
   }
 
-  return { draw: draw, start: start, refit: refit, fade: fade, settle: settle };
+  return { draw: draw, start: start, refit: refit };
 })();

@@ -235,7 +235,7 @@ var Screen = (function () {
     setTheme(S.theme);
     var n = placeNow();
     // The cross-fades that are over end in the frame that draws the clock.
-    if (showClock(n, S.showSec)) ScreenSlides.settle();
+    if (showClock(n, S.showSec)) ScreenFade.settle();
     var sig = n.date + "|" + n.hm + "|" + docLength;
     if (sig === signature) return;
     signature = sig;
