@@ -21,7 +21,7 @@ function(joinedHex files out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-set(body "// Made by the build from the files under web/; do not edit.\n#include \"assets.h\"\n\nnamespace assets {\nnamespace {\n")
+set(body "// Made by the build from the files under web/; do not edit.\n#include \"service/assets.h\"\n\nnamespace assets {\nnamespace {\n")
 set(views "")
 foreach(spec IN LISTS ASSETS)
   string(FIND "${spec}" "=" eq)

@@ -45,7 +45,7 @@ std::filesystem::path browserPath();
 std::vector<std::string> browserExtraArgs();
 
 // Starts a program from an argument vector (never through a shell), with no
-// console and no input or output, and does not wait for it (a browser window
+// console, no input or output and no other inherited descriptor or handle, and does not wait for it (a browser window
 // it opens shows as usual). argv[0] is the program;
 // it is looked up on PATH when it has no folder part. Returns false when the
 // program could not be started.
@@ -86,6 +86,18 @@ std::chrono::year_month_day localDate(std::chrono::system_clock::time_point when
 // Prepares a listening socket before bind: the port must be refused while
 // another socket listens on it, yet be free at once for a restart while old
 // connections linger.
+// The socket is also kept from programs the process starts.
 void prepareListener(std::uintptr_t socketHandle);
+
+// Marks a socket so that programs the process starts do not inherit it.
+void keepFromChildren(std::uintptr_t socketHandle);
+
+// Whether Windows gives a file name (UTF-8, without folder) to a device: CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 (with the
+// superscripts 1 to 3 too), whatever follows a dot and with spaces before
+// it, in any case. Opening such a "file" reaches the device and no file is
+// ever made. The same answer on every system, so that a name saved here can
+// be copied to Windows.
+bool deviceName(std::string_view fileName);
 
 }  // namespace platform

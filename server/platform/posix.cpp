@@ -61,8 +61,11 @@ pid_t spawn(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd <= 2; ++fd)
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  // A child must not inherit our listening socket or connections; they are
-  // opened close-on-exec by the network library, so nothing more is needed.
+  // A child must not inherit our listening socket, connections or files: a
+  // browser that outlives the program would keep the port taken. Sockets are
+  // marked close-on-exec too, but a descriptor opened by a library between
+  // its creation and that mark must not slip through either.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -277,6 +280,13 @@ void prepareListener(std::uintptr_t socketHandle) {
   int fd = static_cast<int>(socketHandle);
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  keepFromChildren(socketHandle);
+}
+
+void keepFromChildren(std::uintptr_t handle) {
+  int fd = static_cast<int>(handle);
+  int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 }  // namespace platform

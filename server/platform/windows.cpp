@@ -181,25 +181,6 @@ void shellExecuteWide(std::wstring target) {
   }).detach();
 }
 
-// Whether Windows gives the name to a device: CON, PRN, AUX, NUL, COM0 to
-// COM9 and LPT0 to LPT9 (with the superscripts 1 to 3 too), whatever follows a
-// dot, in any case. Opening such a "file" reaches the device, and no file is
-// ever made; to an exclusive create it even looks taken, for every number
-// that might be added to the name.
-bool deviceName(const fs::path& file) {
-  std::wstring base = file.filename().native();
-  base = base.substr(0, base.find(L'.'));
-  while (!base.empty() && base.back() == L' ') base.pop_back();
-  for (wchar_t& c : base)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
-    if (base == name) return true;
-  if (base.size() != 4 || !(base.starts_with(L"COM") || base.starts_with(L"LPT"))) return false;
-  wchar_t digit = base[3];
-  return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
-         digit == L'\u00b3';
-}
-
 }  // namespace
 
 std::string utf8(const fs::path& p) { return narrow(p.native()); }
@@ -311,7 +292,7 @@ void showInFolder(const fs::path& file) {
 }
 
 std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exclusive) {
-  if (deviceName(file)) return std::make_error_code(std::errc::invalid_argument);
+  if (deviceName(utf8(file.filename()))) return std::make_error_code(std::errc::invalid_argument);
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                          exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -372,6 +353,11 @@ void prepareListener(std::uintptr_t socketHandle) {
   auto s = static_cast<SOCKET>(socketHandle);
   BOOL on = TRUE;
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+  keepFromChildren(socketHandle);
+}
+
+void keepFromChildren(std::uintptr_t handle) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
 }
 
 }  // namespace platform

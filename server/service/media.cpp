@@ -1,14 +1,13 @@
 #include "service/media.h"
 
-#include <regex>
 #include <string>
 
+#include "common/base64.h"
+#include "common/files.h"
+#include "http/sendfile.h"
 #include "platform/platform.h"
-#include "service/base64.h"
-#include "service/files.h"
-#include "service/json.h"
-#include "service/sendfile.h"
-#include "shell/identity.h"
+#include "service/messages.h"
+#include "shell/token.h"
 
 namespace service {
 namespace fs = std::filesystem;
@@ -27,15 +26,19 @@ constexpr MediaType kTypes[] = {
 
 constexpr std::string_view kPrefix = "/media/";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
-bool mediaName(std::string_view name) {
-  static const std::regex kPattern(R"([a-z0-9]{6,40}\.(jpg|png|webp|gif|pdf))");
-  return std::regex_match(name.begin(), name.end(), kPattern);
+bool isMediaName(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot < 6 || dot > 40) return false;
+  for (size_t i = 0; i < dot; ++i)
+    if (!isLowerOrDigit(name[i])) return false;
+  std::string_view extension = name.substr(dot);
+  for (const auto& t : kTypes)
+    if (extension == t.extension) return true;
+  return false;
 }
 
 std::string_view mediaExtension(std::string_view type) {
@@ -50,44 +53,46 @@ std::string_view mediaContentType(std::string_view name) {
   return "application/octet-stream";
 }
 
-Route mediaFiles(fs::path folder) {
+Route mediaFilesRoute(fs::path folder) {
   return [folder = std::move(folder)](Request& req) {
     std::string_view name = std::string_view(req.path).substr(kPrefix.size());
     // The path is matched as sent, before any percent-decoding, so no
     // encoded dot or slash can reach another folder.
-    if (!mediaName(name)) return plainText(404, "404 page not found");
-    return sendFile(req, folder / platform::pathOf(name), mediaContentType(name),
-                    {{"Cache-Control", "max-age=86400"}});
+    if (!isMediaName(name)) return http::notFound();
+    return http::sendFile(req, folder / platform::pathOf(name), mediaContentType(name),
+                          {{"Cache-Control", "max-age=86400"}});
   };
 }
 
-APIWork mediaPut(fs::path folder) {
+APIWork mediaPutRoute(fs::path folder) {
   return [folder = std::move(folder)](Request& req) -> APIResult {
-    std::string data;
+    common::TextView data;
     if (auto read = readJSON(req, {{"data", &data}}); !read) return std::unexpected(read.error());
-    size_t comma = data.find(',');
-    if (!data.starts_with("data:") || comma == std::string::npos) return fail("הקובץ לא תקין");
-    std::string_view type = std::string_view(data).substr(5, comma - 5);
+    std::string_view address = data.view;
+    size_t comma = address.find(',');
+    if (!address.starts_with("data:") || comma == std::string::npos)
+      return fail(messages::kBadFile);
+    std::string_view type = address.substr(5, comma - 5);
     type = type.substr(0, type.find(';'));
     std::string_view extension = mediaExtension(type);
-    if (extension.empty()) return fail("אפשר להוסיף תמונות (JPG, PNG) או קובץ PDF");
-    auto bytes = base64Decode(std::string_view(data).substr(comma + 1));
-    if (!bytes || bytes->empty()) return fail("הקובץ לא תקין");
-    if (bytes->size() > kMediaLimit) return fail("הקובץ גדול מ-25MB");
+    if (extension.empty()) return fail(messages::kMediaKinds);
+    auto bytes = common::base64Decode(address.substr(comma + 1));
+    if (!bytes || bytes->empty()) return fail(messages::kBadFile);
+    if (bytes->size() > kMediaLimit) return fail(messages::kMediaTooLarge);
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::string name = shell::newID() + std::string(extension);
     // Exclusive, so that even a repeated random name could never replace a
     // stored picture.
-    if (!writeFileNew(folder / name, *bytes, true)) return fail("השמירה לא הצליחה");
-    return dumpJSON({{"file", name}});
+    if (!common::writeFileNew(folder / name, *bytes, true)) return fail(messages::kSaveFailed);
+    return common::dumpJSON({{"file", name}});
   };
 }
 
-APIWork mediaDel(fs::path folder) {
+APIWork mediaDelRoute(fs::path folder) {
   return [folder = std::move(folder)](Request& req) -> APIResult {
     std::string file;
-    if (!readJSON(req, {{"file", &file}}) || !mediaName(file)) return fail("לא נמצא");
+    if (!readJSON(req, {{"file", &file}}) || !isMediaName(file)) return fail(messages::kNotFound);
     std::error_code ec;
     fs::remove(folder / platform::pathOf(file), ec);
     return "";

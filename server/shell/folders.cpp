@@ -10,7 +10,7 @@ namespace {
 
 fs::path appFolderIn(const fs::path& base) {
   fs::path root = base.empty() ? platform::tempDir() : base;
-  return (root / app().AppID).lexically_normal();
+  return (root / app().appId).lexically_normal();
 }
 
 }  // namespace
@@ -18,14 +18,18 @@ fs::path appFolderIn(const fs::path& base) {
 fs::path configDir() { return appFolderIn(platform::roamingDataDir()); }
 fs::path localDir() { return appFolderIn(platform::localDataDir()); }
 
+fs::path documentsIn(const fs::path& systemDocs, const fs::path& home, const fs::path& temp) {
+  if (!systemDocs.empty()) return systemDocs.lexically_normal();
+  const fs::path& root = home.empty() ? temp : home;
+  return (root / "Documents").lexically_normal();
+}
+
 fs::path documentsDir() {
-  fs::path docs = platform::documentsDir();
-  if (docs.empty()) docs = platform::homeDir() / "Documents";
-  return docs.lexically_normal();
+  return documentsIn(platform::documentsDir(), platform::homeDir(), platform::tempDir());
 }
 
 fs::path outputDir() {
-  fs::path dir = documentsDir() / app().DocsFolder;
+  fs::path dir = documentsDir() / app().docsFolder;
   // New folders get the usual 0755 under the user's umask; existing ones
   // keep whatever the user gave them.
   std::error_code ec;

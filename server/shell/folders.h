@@ -11,8 +11,14 @@ namespace shell {
 std::filesystem::path configDir();
 // Folder AppID in the local application-data folder (same fall-back).
 std::filesystem::path localDir();
-// The user's Documents folder; "Documents" in the home folder when unknown.
+// The user's Documents folder: documentsIn() of what the system says.
 std::filesystem::path documentsDir();
+// The Documents folder the system names when it names one, else "Documents"
+// in the home folder, else "Documents" in the temporary folder: always an
+// absolute path, never one relative to wherever the program was started.
+std::filesystem::path documentsIn(const std::filesystem::path& systemDocs,
+                                  const std::filesystem::path& home,
+                                  const std::filesystem::path& temp);
 // Folder DocsFolder in documentsDir(), created with its parents on every call;
 // a failure to create it is ignored.
 std::filesystem::path outputDir();

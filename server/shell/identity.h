@@ -1,4 +1,4 @@
-// The program's identity record, its page token and fresh identifiers.
+// The program's identity record and the address it serves on.
 #pragma once
 
 #include <string>
@@ -6,46 +6,33 @@
 
 namespace shell {
 
-// Fixed at build time apart from the embedded texts and pictures, which main()
-// puts in before run() starts; read-only afterwards.
+// Fixed at build time (the site's addresses by the build's settings) apart
+// from the embedded texts and pictures, which main()
+// puts in before startup::run() begins; read-only afterwards.
 struct AppIdentity {
-  std::string AppID = "Pardelo";
-  std::string SiteSlug = "drovane";
-  std::string AppTitle = "Melvora";
-  std::string AppVersion = "1.2.1";
-  int AppPort = 47893;
-  std::string DocsFolder = "Melvora";
-  std::string BoardExt = ".nelka";
-  std::string_view MainPage;
-  std::string_view CoreScript;
-  std::string_view Emblem;
-  std::string_view Logo;
+  std::string appId = "Pardelo";
+  std::string siteSlug = "drovane";
+  std::string appTitle = "Melvora";
+  std::string appVersion = "1.2.1";
+  int appPort = 47893;
+  std::string docsFolder = "Melvora";
+  std::string boardExt = ".nelka";
+  // The maker's site: "https://", the host and a closing "/"; and the folder
+  // of the maker's programs on it, without a closing "/".
+  std::string siteBase;
+  std::string appsBase;
+  std::string_view mainPage;
+  std::string_view coreScript;
+  std::string_view emblem;
+  std::string_view logo;
 };
 
 // The one record of the process. main() fills it before anything reads it.
 AppIdentity& app();
 
-// The page token: 48 lowercase hexadecimal digits made once per process from
-// 24 random bytes. Never written to disk.
-const std::string& token();
-
-// 48 fresh hexadecimal digits; called once, for token().
-std::string newToken();
-
-// 20 fresh lowercase hexadecimal digits from 10 random bytes; names media
-// files and print jobs.
-std::string newID();
-
-// Lowercase hexadecimal of the bytes, the high half of each byte first.
-std::string hex(const unsigned char* bytes, std::size_t n);
-
-// "127.0.0.1:" and the port the program listens on. Set by run() before
+// "127.0.0.1:" and the port the program listens on. Set by startup before
 // serving begins; every request's Host header must equal it.
 const std::string& listenAddress();
 void setListenAddress(std::string address);
-
-// Compares two texts in time that does not depend on where they first differ;
-// texts of different length never match.
-bool sameSecret(std::string_view a, std::string_view b);
 
 }  // namespace shell

@@ -1,12 +1,9 @@
-// Recognising another copy of the program by its served page, and the
-// program's random names.
+// Recognising another copy of the program by its served page.
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
+#include <string>
 
-#include "shell/identity.h"
-#include "shell/startup.h"
+#include "startup.h"
 
 namespace {
 
@@ -34,37 +31,28 @@ TEST(Recognise, ThePageMarkers) {
       {R"(data-app="Pardelo" data-version="v1" var TOKEN = "xyz")", true, "", ""},
   };
   for (const auto& c : cases) {
-    auto p = shell::recognise(c.page);
+    auto p = startup::recognise(c.page);
     EXPECT_EQ(p.found, c.found) << c.page;
     EXPECT_EQ(p.version, c.version) << c.page;
     EXPECT_EQ(p.token, c.token) << c.page;
   }
 }
 
-TEST(Identity, TokenAndIDs) {
-  const std::regex token("^[0-9a-f]{48}$");
-  const std::regex id("^[0-9a-f]{20}$");
-  EXPECT_TRUE(std::regex_match(shell::token(), token));
-  EXPECT_EQ(shell::token(), shell::token()) << "one token per process";
-  std::set<std::string> ids;
-  for (int i = 0; i < 1000; ++i) {
-    std::string x = shell::newID();
-    EXPECT_TRUE(std::regex_match(x, id)) << x;
-    ids.insert(x);
+TEST(Recognise, LongPagesAreSearchedWithoutHarm) {
+  // Any process may answer on the port; a marker followed by a long run of
+  // letters once overflowed the stack of a pattern search.
+  std::string letters(100000, 'a');
+  for (const std::string& page :
+       {"<html data-app=\"" + letters, "<html data-app=\"" + letters + "\">",
+        "<html data-app=\"Pardelo\" data-version=\"" + std::string(100000, '1') +
+            " var TOKEN = \"" + std::string(100000, 'f')}) {
+    auto p = startup::recognise(page);
+    EXPECT_EQ(p.version, "");
+    EXPECT_EQ(p.token, "");
   }
-  EXPECT_EQ(ids.size(), 1000u);
-  const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
-  EXPECT_EQ(shell::hex(bytes, 4), "000fa5ff");
-}
-
-TEST(Identity, SameSecret) {
-  EXPECT_TRUE(shell::sameSecret("abc", "abc"));
-  EXPECT_TRUE(shell::sameSecret("", ""));
-  EXPECT_FALSE(shell::sameSecret("abc", "abd"));
-  EXPECT_FALSE(shell::sameSecret("abc", "ab"));
-  EXPECT_FALSE(shell::sameSecret("ab", "abc"));
-  EXPECT_FALSE(shell::sameSecret("", "a"));
-  EXPECT_FALSE(shell::sameSecret(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+  auto found = startup::recognise("<html data-app=\"Pardelo\" data-version=\"1.2.1\">" + letters);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.version, "1.2.1");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 
 #include "fetch_cases.h"
 #include "platform/platform.h"
-#include "service/http.h"
+#include "http/server.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -336,12 +336,12 @@ void checkBrowser(const fs::path& dir) {
 }
 
 void checkListener() {
-  auto first = service::listen("127.0.0.1", 0);
+  auto first = http::listen("127.0.0.1", 0);
   if (!first) return report("a listener can be had", false);
   int port = first->port();
-  report("a second listener on a held port is refused", !service::listen("127.0.0.1", port));
+  report("a second listener on a held port is refused", !http::listen("127.0.0.1", port));
   first.reset();
-  report("the port is free again once closed", service::listen("127.0.0.1", port).has_value());
+  report("the port is free again once closed", http::listen("127.0.0.1", port).has_value());
 }
 
 void checkRandom() {
