@@ -221,11 +221,15 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
       assert.equal(r.json.path, `${place.winDocs}\\Melvora\\${file}`, name);
       assert.deepEqual(JSON.parse(fs.readFileSync(path.join(output, file), 'utf8')), { v: 1, name });
     }
-    // A name Windows gives to a device is no file, whatever number is added
-    // to it: the save fails at once, and the program goes on serving.
-    for (const name of ['aux.txt', 'CON']) {
+    // A name Windows gives to a device is no file: it counts as taken, and
+    // the save goes to the next free name, which is a real file.
+    for (const [name, file] of [
+      ['aux.txt', 'aux (2).txt.nelka'],
+      ['CON', 'CON (2).nelka'],
+    ]) {
       const r = await post(app, '/api/backupfile', { name, data: 1 });
-      assert.deepEqual([r.status, r.json], [400, { error: 'השמירה לא הצליחה' }], name);
+      assert.deepEqual([r.status, r.json], [200, { path: `${place.winDocs}\\Melvora\\${file}` }], name);
+      assert.equal(fs.readFileSync(path.join(output, file), 'utf8'), '1', name);
     }
     const csv = await post(app, '/api/csv', { name: 'זמנים', text: 'שם,שעה\r\n' });
     assert.equal(csv.json.path, `${place.winDocs}\\Melvora\\זמנים.csv`);
