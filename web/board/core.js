@@ -153,6 +153,7 @@ var Core = (function () {
   var REMOTE_KEY = /^[a-z0-9]{10,40}$/;
   var DATE_TEXT = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
   var TIME_TEXT = /^([01][0-9]|2[0-3]):[0-5][0-9]$/;
+  var SURROGATE = /[\uD800-\uDFFF]/;
   var ESC = { "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;" };
 
   var CITY_BY_KEY = Object.create(null);
@@ -186,10 +187,47 @@ var Core = (function () {
     return typeof v === "string" && v !== "";
   }
 
-  // A text cut to its first `max` UTF-16 code units (200 without a
-  // positive `max`); anything that is not a text is empty.
+  // A text cut to at most `max` UTF-16 code units (200 without a positive
+  // `max`), at whole characters; anything that is not a text is empty.
+  // Every text the board keeps is cut here.
   function str(v, max) {
-    return typeof v === "string" ? v.slice(0, typeof max === "number" && max > 0 ? max : 200) : "";
+    if (typeof v !== "string") return "";
+    var limit = typeof max === "number" && max > 0 ? max : 200;
+    var head = v.slice(0, limit);
+    return SURROGATE.test(head) ? wholeChars(v, limit) : head;
+  }
+
+  // The characters from the start of `text` that fit in `limit` code units,
+  // copied a run at a time. A surrogate pair that would straddle the limit
+  // is left out whole, and a lone half of a pair is dropped and takes no
+  // room: it is no character, and JSON would store it as an escape such as
+  // \ud83d.
+  function wholeChars(text, limit) {
+    var runs = [];
+    var from = 0; // start of the run not yet copied
+    var size = 0; // code units kept, that run included
+    var i = 0;
+    while (i < text.length) {
+      var width = widthAt(text, i);
+      if (size + width > limit) break;
+      if (width === 0) {
+        runs.push(text.slice(from, i));
+        from = i + 1;
+      }
+      size += width;
+      i += width || 1;
+    }
+    runs.push(text.slice(from, i));
+    return runs.join("");
+  }
+
+  // Code units of the character at `i`: 1, 2 for a surrogate pair, 0 for a
+  // lone half of one.
+  function widthAt(text, i) {
+    var unit = text.charCodeAt(i);
+    if (unit < 0xd800 || unit > 0xdfff) return 1;
+    var next = text.charCodeAt(i + 1);
+    return unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 0;
   }
 
   // A number as the browser converts it (empty text, null and false are 0,
@@ -405,7 +443,7 @@ var Core = (function () {
     var keys = Object.keys(v);
     for (var i = 0; i < keys.length && i < 500; i++) {
       var k = keys[i];
-      if (okDate(k) && typeof v[k] === "string") out[k] = v[k].slice(0, 60);
+      if (okDate(k) && typeof v[k] === "string") out[k] = str(v[k], 60);
     }
     return out;
   }
