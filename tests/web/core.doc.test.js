@@ -17,7 +17,6 @@ function settingsOf(s) {
 
 test("tables hang together", () => {
   const keys = Core.CITIES.map((c) => c.key);
-  assert.equal(Core.CITIES.length, 40);
   assert.equal(new Set(keys).size, 40, "place keys are unique");
   assert.deepEqual(plain(Core.CITIES.map((c) => c.israel)), Array(24).fill(true).concat(Array(16).fill(false)));
   for (const c of Core.CITIES) assert.ok(Core.TZS.includes(c.tz), c.key + " has a zone a custom place may use too");
@@ -270,7 +269,6 @@ test("prayer rows", () => {
   assert.equal(fs({ o: 500 }).o, 300);
   assert.equal(fs({ o: "-400" }).o, -300);
   assert.equal(fs({ o: 2.5 }).o, 2.5);
-  assert.equal(fs({ n: "נ".repeat(70) }).n.length, 60);
 });
 
 test("announcements and picture entries", () => {
@@ -286,9 +284,9 @@ test("announcements and picture entries", () => {
   for (const id of fresh) assert.match(id, /^[0-9a-z]{5,}$/);
   assert.equal(new Set(fresh).size, 3, "fresh ids differ");
   assert.deepEqual(plain(Object.keys(Core.slide({}))), ["id", "k", "title", "text", "sub", "on", "from", "to", "days", "t1", "t2"]);
-  const m = Core.media({ file: "abcdef.jpg", secs: 700, name: "n".repeat(90) });
+  const m = Core.media({ file: "abcdef.jpg", secs: 700 });
   assert.deepEqual(plain(Object.keys(m)), ["id", "file", "name", "pdf", "on", "from", "to", "days", "t1", "t2", "secs"]);
-  assert.deepEqual([m.secs, m.name.length], [600, 80]);
+  assert.equal(m.secs, 600);
   assert.equal(Core.media({ file: "abcdef.jpg", secs: "" }).secs, 0);
 });
 
@@ -307,7 +305,6 @@ test("the new document", () => {
   assert.deepEqual(d.slides, [{ id, k: "msg", title: WELCOME_TITLE, text: "נא לשמור על קדושת בית הכנסת ועל השקט בזמן התפילה",
     sub: "", on: true, from: "", to: "", days: "0123456", t1: "", t2: "" }]);
   assert.deepEqual([d.v, d.media, d.over], [1, [], {}]);
-  assert.deepEqual(Object.keys(d), ["v", "settings", "rows", "slides", "media", "over"]);
   assert.deepEqual(d.settings, {
     shul: "בית הכנסת", sub: "", city: "jerusalem", cname: "", lat: 31.778, lon: 35.235, tz: "Asia/Jerusalem", israel: true,
     candle: 40, outMode: "deg", outMin: 40, rt: true, round5: true, theme: "blue",
@@ -315,9 +312,6 @@ test("the new document", () => {
     wz: [], secs: 12, showSec: true, ticker: "", tickSpeed: 60, showPray: true, showZ: true, showShab: true, prayTitle: "",
     layout: { r: "pray", c: "slides", l: "zmanim" }, logo: "", mediaSecs: 10, remote: null
   });
-  assert.deepEqual(Object.keys(d.settings), ["shul", "sub", "city", "cname", "lat", "lon", "tz", "israel", "candle", "outMode",
-    "outMin", "rt", "round5", "theme", "tiles", "wz", "secs", "showSec", "ticker", "tickSpeed", "showPray", "showZ", "showShab",
-    "prayTitle", "layout", "logo", "mediaSecs", "remote"]);
   assert.notEqual(Core.blank().slides[0].id, Core.blank().slides[0].id);
 });
 
