@@ -121,6 +121,17 @@ function plainThroughout(v, where) {
   for (const k of Object.keys(v)) plainThroughout(v[k], where + "." + k);
 }
 
+// Every text of a cleaned document is whole text: no half of a surrogate
+// pair, which JSON would store as an escape such as \ud800.
+function wholeTexts(v, where) {
+  if (typeof v === "string") assert.ok(v.isWellFormed(), "a lone surrogate at " + where);
+  if (v === null || typeof v !== "object") return;
+  for (const k of Object.keys(v)) {
+    assert.ok(k.isWellFormed(), "a lone surrogate in a member name at " + where);
+    wholeTexts(v[k], where + "." + k);
+  }
+}
+
 function checkShape(d) {
   assert.deepEqual(Object.keys(d), ["v", "settings", "rows", "slides", "media", "over"]);
   assert.equal(d.v, 1);
@@ -156,6 +167,7 @@ test("cleaning random values never throws and is stable", () => {
     const d = Core.normalize(v);
     checkShape(d);
     plainThroughout(d, "document");
+    wholeTexts(d, "document");
     // Cleaning a clean document changes nothing, and neither does storing it.
     assert.deepStrictEqual(Core.normalize(d), d, where);
     const stored = JSON.stringify(d);

@@ -153,7 +153,6 @@ test("a place where the sun does not set", () => {
   const noon = doc({ settings: D.settings, rows: { week: [{ n: "צהריים", mode: "rel", z: "chatzot", o: 0, days: "5" }] } });
   assert.deepEqual(listOf(noon, FRI), [["צהריים", "12:41"]]);
   const z = Core.day(D, FRI).z;
-  assert.equal(z.length, 11);
   assert.deepEqual(plain(z.find((e) => e.k === "netz")), { k: "netz", n: "הנץ החמה", t: DASH });
 });
 

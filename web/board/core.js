@@ -54,7 +54,7 @@ var Core = (function () {
     { key: "buenosaires", name: "בואנוס איירס", lat: -34.604, lon: -58.382, tz: "America/Argentina/Buenos_Aires", israel: false, candle: 18 }
   ];
 
-  // Time zones offered for a place of the user's own.
+  // TZS: the time zones offered for a place of the user's own.
   var TZS = [
     "Asia/Jerusalem", "Europe/London", "Europe/Paris", "Europe/Brussels",
     "Europe/Zurich", "Europe/Moscow", "America/New_York", "America/Chicago",
@@ -92,11 +92,12 @@ var Core = (function () {
     black: { name: "שחור וזהב", a: "#1b1b1f", g: "#d9b44a", s: "#f4f1e8", t: "#1b1b1f" }
   };
 
-  // The halachic times of the day in their canonical order, and their labels.
+  // ZORDER: the keys of the halachic times of the day, in canonical order.
   var ZORDER = [
     "alot", "misheyakir", "netz", "shmaMGA", "shmaGRA", "tfilaMGA",
     "tfilaGRA", "chatzot", "minchaG", "minchaK", "plag", "shkia", "tzeit"
   ];
+  // ZL: the label of each halachic time, by key.
   var ZL = {
     alot: "עלות השחר",
     misheyakir: "זמן טלית ותפילין",
@@ -113,8 +114,9 @@ var Core = (function () {
     tzeit: "צאת הכוכבים"
   };
 
-  // The bases a prayer time may be counted from, with the editor's words.
-  // Friday and Shabbat rows may use all of them, weekday rows only RELWEEK.
+  // REL: the bases a prayer time may be counted from, with the editor's
+  // words. Friday and Shabbat rows may use all of them, weekday rows only
+  // RELWEEK.
   var REL = {
     candle: "הדלקת נרות",
     shkia: "השקיעה",
@@ -125,9 +127,11 @@ var Core = (function () {
     tzeit: "צאת הכוכבים",
     out: "צאת השבת"
   };
+  // RELWEEK: the bases a weekday row may use.
   var RELWEEK = ["shkia", "netz", "plag", "minchaG", "chatzot", "tzeit"];
 
   // Weekday names, Sunday first; a weekday's digit is its place here.
+  // DL: the short names; DAYS: the full names.
   var DL = ["א׳", "ב׳", "ג׳", "ד׳", "ה׳", "ו׳", "ש׳"];
   var DAYS = ["ראשון", "שני", "שלישי", "רביעי", "חמישי", "שישי", "שבת"];
 
@@ -140,6 +144,7 @@ var Core = (function () {
     shkia: "down"
   };
 
+  // The halachic times a new board shows on the screen.
   var TILES = [
     "alot", "misheyakir", "netz", "shmaMGA", "shmaGRA", "tfilaGRA",
     "chatzot", "minchaG", "plag", "shkia", "tzeit"
@@ -153,79 +158,117 @@ var Core = (function () {
   var REMOTE_KEY = /^[a-z0-9]{10,40}$/;
   var DATE_TEXT = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
   var TIME_TEXT = /^([01][0-9]|2[0-3]):[0-5][0-9]$/;
+  var SURROGATE = /[\uD800-\uDFFF]/;
   var ESC = { "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;" };
 
   var CITY_BY_KEY = Object.create(null);
-  CITIES.forEach(function (c) { CITY_BY_KEY[c.key] = c; });
+  CITIES.forEach(function (city) { CITY_BY_KEY[city.key] = city; });
 
   // --- small value rules ---
 
-  function isObj(v) {
-    return v !== null && typeof v === "object" && !Array.isArray(v);
+  function isObj(value) {
+    return value !== null && typeof value === "object" && !Array.isArray(value);
   }
 
-  function obj(v) {
-    return isObj(v) ? v : NONE;
+  function obj(value) {
+    return isObj(value) ? value : NONE;
   }
 
-  function list(v) {
-    return Array.isArray(v) ? v : [];
+  function list(value) {
+    return Array.isArray(value) ? value : [];
   }
 
-  // True when `k` is a text naming an own member of `map`; member names
+  // True when `key` is a text naming an own member of `map`; member names
   // inherited from Object.prototype ("constructor", "__proto__") never are.
-  function own(map, k) {
-    return typeof k === "string" && hasOwn.call(map, k);
+  function own(map, key) {
+    return typeof key === "string" && hasOwn.call(map, key);
   }
 
   function has(ms) {
     return typeof ms === "number" && isFinite(ms);
   }
 
-  function filled(v) {
-    return typeof v === "string" && v !== "";
+  function filled(value) {
+    return typeof value === "string" && value !== "";
   }
 
-  // A text cut to its first `max` UTF-16 code units (200 without a
-  // positive `max`); anything that is not a text is empty.
-  function str(v, max) {
-    return typeof v === "string" ? v.slice(0, typeof max === "number" && max > 0 ? max : 200) : "";
+  // A text cut to at most `max` UTF-16 code units (200 without a positive
+  // `max`), at whole characters; anything that is not a text is empty.
+  // Every text the board keeps is cut here.
+  function str(value, max) {
+    if (typeof value !== "string") return "";
+    var limit = typeof max === "number" && max > 0 ? max : 200;
+    var head = value.slice(0, limit);
+    return SURROGATE.test(head) ? wholeChars(value, limit) : head;
+  }
+
+  // The characters from the start of `text` that fit in `limit` code units,
+  // copied a run at a time. A surrogate pair that would straddle the limit
+  // is left out whole, and a lone half of a pair is dropped and takes no
+  // room: it is no character, and JSON would store it as an escape such as
+  // \ud83d.
+  function wholeChars(text, limit) {
+    var runs = [];
+    var from = 0; // start of the run not yet copied
+    var size = 0; // code units kept, that run included
+    var i = 0;
+    while (i < text.length) {
+      var width = widthAt(text, i);
+      if (size + width > limit) break;
+      if (width === 0) {
+        runs.push(text.slice(from, i));
+        from = i + 1;
+      }
+      size += width;
+      i += width || 1;
+    }
+    runs.push(text.slice(from, i));
+    return runs.join("");
+  }
+
+  // Code units of the character at `i`: 1, 2 for a surrogate pair, 0 for a
+  // lone half of one.
+  function widthAt(text, i) {
+    var unit = text.charCodeAt(i);
+    if (unit < 0xd800 || unit > 0xdfff) return 1;
+    var next = text.charCodeAt(i + 1);
+    return unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 0;
   }
 
   // A number as the browser converts it (empty text, null and false are 0,
   // true is 1), clamped into lo..hi and not rounded; what is not a finite
   // number (absent, objects, non-numeric texts) takes `def`.
-  function num(v, lo, hi, def) {
-    var t = typeof v;
-    var n = t === "number" || t === "string" || t === "boolean" || v === null ? Number(v) : NaN;
-    if (!isFinite(n)) return def;
-    return n < lo ? lo : n > hi ? hi : n;
+  function num(value, lo, hi, def) {
+    var type = typeof value;
+    var converted = type === "number" || type === "string" || type === "boolean" || value === null ? Number(value) : NaN;
+    if (!isFinite(converted)) return def;
+    return converted < lo ? lo : converted > hi ? hi : converted;
   }
 
   // A flag is on unless it holds exactly false.
-  function flag(v) {
-    return v !== false;
+  function flag(value) {
+    return value !== false;
   }
 
-  function match(v, re) {
-    return typeof v === "string" && re.test(v) ? v : "";
+  function match(value, pattern) {
+    return typeof value === "string" && pattern.test(value) ? value : "";
   }
 
   // The shape of a date text, YYYY-MM-DD; the values are not checked.
-  function okDate(s) {
-    return typeof s === "string" && DATE_TEXT.test(s);
+  function okDate(text) {
+    return typeof text === "string" && DATE_TEXT.test(text);
   }
 
   // A time text, 00:00 to 23:59 with two-digit hours.
-  function okTime(s) {
-    return typeof s === "string" && TIME_TEXT.test(s);
+  function okTime(text) {
+    return typeof text === "string" && TIME_TEXT.test(text);
   }
 
   // A text (or number) made safe for markup; anything else is empty.
-  function esc(s) {
-    var t = typeof s;
-    if (t !== "string" && t !== "number" && t !== "boolean") return "";
-    return String(s).replace(/[&<>"']/g, function (c) { return ESC[c]; });
+  function esc(value) {
+    var type = typeof value;
+    if (type !== "string" && type !== "number" && type !== "boolean") return "";
+    return String(value).replace(/[&<>"']/g, function (ch) { return ESC[ch]; });
   }
 
   function today() {
@@ -234,25 +277,25 @@ var Core = (function () {
 
   // Day and month without leading zeros, 5.3 for 5 March; shortY adds the
   // year's last two digits, 5.3.25. Empty for a text that is not a date.
-  function short(s) {
-    if (!okDate(s)) return "";
-    return Number(s.slice(8, 10)) + "." + Number(s.slice(5, 7));
+  function short(date) {
+    if (!okDate(date)) return "";
+    return Number(date.slice(8, 10)) + "." + Number(date.slice(5, 7));
   }
 
-  function shortY(s) {
-    return okDate(s) ? short(s) + "." + s.slice(2, 4) : "";
+  function shortY(date) {
+    return okDate(date) ? short(date) + "." + date.slice(2, 4) : "";
   }
 
   // The time now in base 36 and four random base-36 digits.
   function newId() {
-    var r = Math.floor(Math.random() * Math.pow(36, 4)).toString(36);
-    return Date.now().toString(36) + ("000" + r).slice(-4);
+    var random = Math.floor(Math.random() * Math.pow(36, 4)).toString(36);
+    return Date.now().toString(36) + ("000" + random).slice(-4);
   }
 
   // The first `max` items of a list, each cleaned by `clean` (holes included).
-  function take(v, max, clean) {
+  function take(items, max, clean) {
     var out = [];
-    for (var i = 0; i < v.length && i < max; i++) out.push(clean(v[i]));
+    for (var i = 0; i < items.length && i < max; i++) out.push(clean(items[i]));
     return out;
   }
 
@@ -263,149 +306,151 @@ var Core = (function () {
     return own(CITY_BY_KEY, key) ? CITY_BY_KEY[key] : null;
   }
 
-  function zone(v, def) {
-    return own(ZONES, v) ? v : def;
+  function zone(value, def) {
+    return own(ZONES, value) ? value : def;
   }
 
   // Each zone keeps a zone key; the centre is never empty; and no content is
   // shown twice: the centre wins over the right and the right over the left.
-  function layoutOf(l) {
-    l = obj(l);
-    var r = zone(l.r, "pray");
-    var c = zone(l.c, "slides");
-    var left = zone(l.l, "zmanim");
-    if (c === "none") c = "slides";
-    if (r === c) r = "none";
-    if (left !== "none" && (left === c || left === r)) left = "none";
-    return { r: r, c: c, l: left };
+  function layoutOf(layout) {
+    layout = obj(layout);
+    var right = zone(layout.r, "pray");
+    var centre = zone(layout.c, "slides");
+    var left = zone(layout.l, "zmanim");
+    if (centre === "none") centre = "slides";
+    if (right === centre) right = "none";
+    if (left !== "none" && (left === centre || left === right)) left = "none";
+    // r: the right zone, c: the centre (the large one), l: the left.
+    return { r: right, c: centre, l: left };
   }
 
-  function tiles(v) {
-    if (!Array.isArray(v)) return TILES.slice();
+  function tiles(value) {
+    if (!Array.isArray(value)) return TILES.slice();
     var out = [];
-    for (var i = 0; i < v.length; i++) if (own(ZL, v[i])) out.push(v[i]);
+    for (var i = 0; i < value.length; i++) if (own(ZL, value[i])) out.push(value[i]);
     return out;
   }
 
   // The link to the remote-editing site, or null unless id and key are sound.
-  function remote(v) {
-    v = obj(v);
-    var id = match(v.id, REMOTE_ID);
-    var key = match(v.key, REMOTE_KEY);
+  function remote(value) {
+    value = obj(value);
+    var id = match(value.id, REMOTE_ID);
+    var key = match(value.key, REMOTE_KEY);
     if (!id || !key) return null;
-    return { id: id, key: key, rev: num(v.rev, 0, 1e9, 0) };
+    // rev: the last revision of the site's copy that this board has seen.
+    return { id: id, key: key, rev: num(value.rev, 0, 1e9, 0) };
   }
 
   // The settings record from any value, member by member in written order;
   // members not known here are dropped.
-  function settings(x) {
-    x = obj(x);
+  function settingsOf(raw) {
+    raw = obj(raw);
     return {
-      shul: str(x.shul, 80) || SHUL,
-      sub: str(x.sub, 120),
-      city: x.city === "custom" || cityOf(x.city) ? x.city : "jerusalem",
-      cname: str(x.cname, 40),
-      lat: num(x.lat, -66, 66, 31.778),
-      lon: num(x.lon, -180, 180, 35.235),
-      tz: TZS.indexOf(x.tz) >= 0 ? x.tz : "Asia/Jerusalem",
-      israel: flag(x.israel),
-      candle: num(x.candle, 0, 60, 40),
-      outMode: x.outMode === "min" ? "min" : "deg",
-      outMin: num(x.outMin, 15, 90, 40),
-      rt: flag(x.rt),
-      round5: flag(x.round5),
-      theme: own(THEMES, x.theme) ? x.theme : "blue",
-      tiles: tiles(x.tiles),
-      wz: [],
-      secs: num(x.secs, 5, 60, 12),
-      showSec: flag(x.showSec),
-      ticker: str(x.ticker, 600),
-      tickSpeed: num(x.tickSpeed, 20, 200, 60),
-      showPray: flag(x.showPray),
-      showZ: flag(x.showZ),
-      showShab: flag(x.showShab),
-      prayTitle: str(x.prayTitle, 40),
-      layout: layoutOf(x.layout),
-      logo: match(x.logo, LOGO_FILE),
-      mediaSecs: num(x.mediaSecs, 3, 600, 10),
-      remote: remote(x.remote)
+      shul: str(raw.shul, 80) || SHUL, // the synagogue's name
+      sub: str(raw.sub, 120), // the line under the name
+      city: raw.city === "custom" || cityOf(raw.city) ? raw.city : "jerusalem",
+      cname: str(raw.cname, 40), // the name of a place of the user's own
+      lat: num(raw.lat, -66, 66, 31.778),
+      lon: num(raw.lon, -180, 180, 35.235),
+      tz: TZS.indexOf(raw.tz) >= 0 ? raw.tz : "Asia/Jerusalem", // its time zone
+      israel: flag(raw.israel),
+      candle: num(raw.candle, 0, 60, 40), // candle lighting, minutes before sunset
+      outMode: raw.outMode === "min" ? "min" : "deg",
+      outMin: num(raw.outMin, 15, 90, 40),
+      rt: flag(raw.rt), // show the Rabbeinu Tam end of Shabbat
+      round5: flag(raw.round5), // round counted times to five minutes
+      theme: own(THEMES, raw.theme) ? raw.theme : "blue",
+      tiles: tiles(raw.tiles), // the halachic times the screen shows
+      wz: [], // always empty: whatever it held is dropped
+      secs: num(raw.secs, 5, 60, 12), // seconds each announcement stays
+      showSec: flag(raw.showSec),
+      ticker: str(raw.ticker, 600), // the running line
+      tickSpeed: num(raw.tickSpeed, 20, 200, 60),
+      showPray: flag(raw.showPray),
+      showZ: flag(raw.showZ), // show the halachic times
+      showShab: flag(raw.showShab),
+      prayTitle: str(raw.prayTitle, 40),
+      layout: layoutOf(raw.layout),
+      logo: match(raw.logo, LOGO_FILE),
+      mediaSecs: num(raw.mediaSecs, 3, 600, 10),
+      remote: remote(raw.remote)
     };
   }
 
-  function base(z, week) {
-    if (week) return RELWEEK.indexOf(z) >= 0 ? z : "shkia";
-    return own(REL, z) ? z : "shkia";
+  function base(key, weekday) {
+    if (weekday) return RELWEEK.indexOf(key) >= 0 ? key : "shkia";
+    return own(REL, key) ? key : "shkia";
   }
 
-  // One prayer row; a weekday row (`week` true) also carries its `days`:
+  // One prayer row; a weekday row (`weekday` true) also carries its `days`:
   // digits 0 to 5 in the order given, at most six.
-  function row(x, week) {
-    x = obj(x);
-    var r = {
-      n: str(x.n, 60),
-      mode: x.mode === "rel" ? "rel" : "fixed",
-      v: okTime(x.v) ? x.v : "",
-      z: base(x.z, week),
-      o: num(x.o, -300, 300, 0)
+  function row(raw, weekday) {
+    raw = obj(raw);
+    var prayer = {
+      n: str(raw.n, 60), // the name shown
+      mode: raw.mode === "rel" ? "rel" : "fixed",
+      v: okTime(raw.v) ? raw.v : "", // the fixed time
+      z: base(raw.z, weekday), // the base of a counted time
+      o: num(raw.o, -300, 300, 0) // minutes from the base
     };
-    if (week) r.days = typeof x.days === "string" ? x.days.replace(/[^0-5]/g, "").slice(0, 6) : "01234";
-    return r;
+    if (weekday) prayer.days = typeof raw.days === "string" ? raw.days.replace(/[^0-5]/g, "").slice(0, 6) : "01234";
+    return prayer;
   }
 
   // Weekdays of an announcement or picture: each digit 0 to 6 once, sorted.
-  function showDays(v) {
-    if (typeof v !== "string") return "0123456";
+  function showDays(value) {
+    if (typeof value !== "string") return "0123456";
     var out = "";
-    for (var d = 0; d < 7; d++) if (v.indexOf(String(d)) >= 0) out += d;
+    for (var digit = 0; digit < 7; digit++) if (value.indexOf(String(digit)) >= 0) out += digit;
     return out;
   }
 
   // Adds the members that decide when an announcement or picture is shown.
-  function whenShown(x, e) {
-    e.on = flag(x.on);
-    e.from = okDate(x.from) ? x.from : "";
-    e.to = okDate(x.to) ? x.to : "";
-    e.days = showDays(x.days);
-    e.t1 = okTime(x.t1) ? x.t1 : "";
-    e.t2 = okTime(x.t2) ? x.t2 : "";
-    return e;
+  function whenShown(raw, entry) {
+    entry.on = flag(raw.on);
+    entry.from = okDate(raw.from) ? raw.from : "";
+    entry.to = okDate(raw.to) ? raw.to : "";
+    entry.days = showDays(raw.days);
+    entry.t1 = okTime(raw.t1) ? raw.t1 : ""; // start of the daily window
+    entry.t2 = okTime(raw.t2) ? raw.t2 : ""; // its end, not included
+    return entry;
   }
 
   // One clean announcement from any value; an empty id gets a fresh one.
-  function slide(x) {
-    x = obj(x);
-    return whenShown(x, {
-      id: str(x.id, 40) || newId(),
-      k: own(KINDS, x.k) ? x.k : "msg",
-      title: str(x.title, 80),
-      text: str(x.text, 400),
-      sub: str(x.sub, 80)
+  function slide(raw) {
+    raw = obj(raw);
+    return whenShown(raw, {
+      id: str(raw.id, 40) || newId(),
+      k: own(KINDS, raw.k) ? raw.k : "msg", // the kind
+      title: str(raw.title, 80),
+      text: str(raw.text, 400),
+      sub: str(raw.sub, 80) // the small line under the text
     });
   }
 
   // One clean picture or PDF page entry; `file` is empty when unacceptable.
-  function media(x) {
-    x = obj(x);
-    var file = match(x.file, MEDIA_FILE);
-    var e = whenShown(x, {
-      id: str(x.id, 40) || newId(),
+  function media(raw) {
+    raw = obj(raw);
+    var file = match(raw.file, MEDIA_FILE);
+    var entry = whenShown(raw, {
+      id: str(raw.id, 40) || newId(),
       file: file,
-      name: str(x.name, 80),
+      name: str(raw.name, 80),
       pdf: /\.pdf$/.test(file)
     });
-    e.secs = num(x.secs, 0, 600, 0);
-    return e;
+    entry.secs = num(raw.secs, 0, 600, 0); // 0: the settings' mediaSecs
+    return entry;
   }
 
   // Portion-name overrides: of the first 500 keys, those shaped as date
   // texts whose value is a text, cut to 60.
-  function overrides(v) {
+  function overrides(value) {
     var out = {};
-    if (!isObj(v)) return out;
-    var keys = Object.keys(v);
+    if (!isObj(value)) return out;
+    var keys = Object.keys(value);
     for (var i = 0; i < keys.length && i < 500; i++) {
-      var k = keys[i];
-      if (okDate(k) && typeof v[k] === "string") out[k] = v[k].slice(0, 60);
+      var key = keys[i];
+      if (okDate(key) && typeof value[key] === "string") out[key] = str(value[key], 60);
     }
     return out;
   }
@@ -421,8 +466,8 @@ var Core = (function () {
   // A new document; each call makes a fresh id for its welcome announcement.
   function blank() {
     return {
-      v: 1,
-      settings: settings(NONE),
+      v: 1, // the format version
+      settings: settingsOf(NONE),
       rows: {
         fri: [row({ n: "מנחה וקבלת שבת", mode: "rel", z: "candle", o: 10 }, false)],
         shab: [
@@ -438,96 +483,96 @@ var Core = (function () {
       },
       slides: [welcome()],
       media: [],
-      over: {}
+      over: {} // portion names shown in place of the computed ones
     };
   }
 
-  function shabRow(x) { return row(x, false); }
-  function weekRow(x) { return row(x, true); }
-  function hasFile(e) { return e.file !== ""; }
+  function shabRow(raw) { return row(raw, false); }
+  function weekRow(raw) { return row(raw, true); }
+  function hasFile(entry) { return entry.file !== ""; }
 
   // A new, clean document from any value; a value that is not an object
   // gives a new document. Members not known here are dropped.
-  function normalize(d) {
-    var D = blank();
-    if (!isObj(d)) return D;
-    var rows = obj(d.rows);
-    D.settings = settings(d.settings);
-    if (Array.isArray(rows.fri)) D.rows.fri = take(rows.fri, 12, shabRow);
-    if (Array.isArray(rows.shab)) D.rows.shab = take(rows.shab, 12, shabRow);
-    if (Array.isArray(rows.week)) D.rows.week = take(rows.week, 10, weekRow);
-    if (Array.isArray(d.slides)) D.slides = take(d.slides, 60, slide);
-    D.media = take(list(d.media), 40, media).filter(hasFile);
-    D.over = overrides(d.over);
-    return D;
+  function normalize(input) {
+    var doc = blank();
+    if (!isObj(input)) return doc;
+    var rows = obj(input.rows);
+    doc.settings = settingsOf(input.settings);
+    if (Array.isArray(rows.fri)) doc.rows.fri = take(rows.fri, 12, shabRow);
+    if (Array.isArray(rows.shab)) doc.rows.shab = take(rows.shab, 12, shabRow);
+    if (Array.isArray(rows.week)) doc.rows.week = take(rows.week, 10, weekRow);
+    if (Array.isArray(input.slides)) doc.slides = take(input.slides, 60, slide);
+    doc.media = take(list(input.media), 40, media).filter(hasFile);
+    doc.over = overrides(input.over);
+    return doc;
   }
 
   // The place record {name, lat, lon, tz, israel} of a settings record: from
   // the places table, or, for "custom", the user's own coordinates, read by
   // the cleaning rules so that settings not yet cleaned give a sound place.
-  function place(S) {
-    S = obj(S);
-    var c = cityOf(S.city);
-    if (c) return { name: c.name, lat: c.lat, lon: c.lon, tz: c.tz, israel: c.israel };
+  function placeOf(settings) {
+    settings = obj(settings);
+    var city = cityOf(settings.city);
+    if (city) return { name: city.name, lat: city.lat, lon: city.lon, tz: city.tz, israel: city.israel };
     return {
-      name: str(S.cname, 40) || MY_PLACE,
-      lat: num(S.lat, -66, 66, 31.778),
-      lon: num(S.lon, -180, 180, 35.235),
-      tz: TZS.indexOf(S.tz) >= 0 ? S.tz : "Asia/Jerusalem",
-      israel: flag(S.israel)
+      name: str(settings.cname, 40) || MY_PLACE,
+      lat: num(settings.lat, -66, 66, 31.778),
+      lon: num(settings.lon, -180, 180, 35.235),
+      tz: TZS.indexOf(settings.tz) >= 0 ? settings.tz : "Asia/Jerusalem",
+      israel: flag(settings.israel)
     };
   }
 
-  function inWindow(x, nowMin) {
-    var a = okTime(x.t1) ? Cal.toMin(x.t1) : 0;
-    var b = okTime(x.t2) ? Cal.toMin(x.t2) : 1440;
-    if (a <= b) return nowMin >= a && nowMin < b;
-    return nowMin >= a || nowMin < b;
+  function inWindow(entry, nowMin) {
+    var start = okTime(entry.t1) ? Cal.toMin(entry.t1) : 0;
+    var end = okTime(entry.t2) ? Cal.toMin(entry.t2) : 1440;
+    if (start <= end) return nowMin >= start && nowMin < end;
+    return nowMin >= start || nowMin < end;
   }
 
-  // Whether an announcement or picture is shown on date `s` at minute
+  // Whether an announcement or picture is shown on date `date` at minute
   // `nowMin` of the place's day. Without a minute the daily window is not
   // tested; a window whose start is after its end runs across midnight,
-  // while the date and weekday tests stay with `s`.
-  function liveAt(x, s, nowMin) {
-    if (!isObj(x) || x.on === false) return false;
-    s = typeof s === "string" ? s : "";
-    if (okDate(x.from) && s < x.from) return false;
-    if (okDate(x.to) && s > x.to) return false;
-    var days = typeof x.days === "string" ? x.days : "";
-    if (days && !(okDate(s) && days.indexOf(String(Cal.wd(s))) >= 0)) return false;
-    if (typeof nowMin === "number" && (okTime(x.t1) || okTime(x.t2))) return inWindow(x, nowMin);
+  // while the date and weekday tests stay with `date`.
+  function liveAt(entry, date, nowMin) {
+    if (!isObj(entry) || entry.on === false) return false;
+    date = typeof date === "string" ? date : "";
+    if (okDate(entry.from) && date < entry.from) return false;
+    if (okDate(entry.to) && date > entry.to) return false;
+    var days = typeof entry.days === "string" ? entry.days : "";
+    if (days && !(okDate(date) && days.indexOf(String(Cal.wd(date))) >= 0)) return false;
+    if (typeof nowMin === "number" && (okTime(entry.t1) || okTime(entry.t2))) return inWindow(entry, nowMin);
     return true;
   }
 
   // The part of the board the remote-editing site holds: {v, rows, slides,
   // ticker, over, shul}, sharing the document's own lists.
-  function exportRemote(D) {
-    D = obj(D);
-    var S = obj(D.settings);
-    return { v: 1, rows: D.rows, slides: D.slides, ticker: S.ticker, over: D.over, shul: S.shul };
+  function exportRemote(doc) {
+    doc = obj(doc);
+    var settings = obj(doc.settings);
+    return { v: 1, rows: doc.rows, slides: doc.slides, ticker: settings.ticker, over: doc.over, shul: settings.shul };
   }
 
-  // The board with the remote-edited parts of `r` put in: rows, announcements
-  // and overrides when the record has them, and always its running line.
-  // Pictures and every other setting stay the board's own.
-  function applyRemote(D, r) {
-    if (!isObj(r)) return D;
-    var B = obj(D);
-    var N = normalize({
-      settings: B.settings,
-      media: B.media,
-      rows: r.rows !== undefined && r.rows !== null ? r.rows : B.rows,
-      slides: Array.isArray(r.slides) ? r.slides : B.slides,
-      over: isObj(r.over) ? r.over : B.over
+  // The board with the remote-edited parts of `record` put in: rows,
+  // announcements and overrides when the record has them, and always its
+  // running line. Pictures and every other setting stay the board's own.
+  function applyRemote(doc, record) {
+    if (!isObj(record)) return doc;
+    var board = obj(doc);
+    var merged = normalize({
+      settings: board.settings,
+      media: board.media,
+      rows: record.rows !== undefined && record.rows !== null ? record.rows : board.rows,
+      slides: Array.isArray(record.slides) ? record.slides : board.slides,
+      over: isObj(record.over) ? record.over : board.over
     });
-    N.settings.ticker = str(r.ticker, 600);
-    return N;
+    merged.settings.ticker = str(record.ticker, 600);
+    return merged;
   }
 
   // The print page's hooks: this board prints nothing of its own.
-  function unpack(x) {
-    return x;
+  function unpack(data) {
+    return data;
   }
 
   function kitParts() {
@@ -538,11 +583,12 @@ var Core = (function () {
 
   // One day of the week at a place: the halachic moments, their wall-clock
   // texts rounded by ROUND, and the notes of the day.
-  function dayRecord(date, pl) {
-    var z = Cal.zmanim(date, pl);
-    var t = {};
-    ZORDER.forEach(function (k) { t[k] = Cal.hhmm(z[k], pl.tz, ROUND[k]); });
-    return { date: date, z: z, t: t, notes: Cal.dayNote(date, pl.israel) };
+  function dayRecord(date, place) {
+    var moments = Cal.zmanim(date, place);
+    var texts = {};
+    ZORDER.forEach(function (key) { texts[key] = Cal.hhmm(moments[key], place.tz, ROUND[key]); });
+    // z: the moments, t: their wall-clock texts.
+    return { date: date, z: moments, t: texts, notes: Cal.dayNote(date, place.israel) };
   }
 
   // The moment `ms` moved by `min` minutes, formatted; "—" without a moment.
@@ -550,50 +596,51 @@ var Core = (function () {
     return has(ms) ? Cal.hhmm(ms + min * 60000, tz, mode) : DASH;
   }
 
-  function endOfShabbat(S, z, tz) {
-    if (S.outMode === "min") return shifted(z.shkia, S.outMin, tz, "up");
-    return Cal.hhmm(z.tzeit, tz, "up");
+  function endOfShabbat(settings, moments, tz) {
+    if (settings.outMode === "min") return shifted(moments.shkia, settings.outMin, tz, "up");
+    return Cal.hhmm(moments.tzeit, tz, "up");
   }
 
-  function overrideOf(D, sh) {
-    var over = obj(obj(D).over);
-    return own(over, sh) && typeof over[sh] === "string" ? over[sh] : "";
+  function overrideOf(doc, shabbat) {
+    var over = obj(obj(doc).over);
+    return own(over, shabbat) && typeof over[shabbat] === "string" ? over[shabbat] : "";
   }
 
-  // The formatted halachic time `key` of day `i` of the week, or "—".
-  function dayTime(w, i, key) {
-    var d = typeof i === "number" && i % 1 === 0 && i >= 0 && i < 7 ? w.days[i] : null;
-    return d && own(d.t, key) ? d.t[key] : DASH;
+  // The formatted halachic time `key` of day `dayIdx` of the week, or "—".
+  function dayTime(week, dayIdx, key) {
+    var ok = typeof dayIdx === "number" && dayIdx % 1 === 0 && dayIdx >= 0 && dayIdx < 7;
+    var day = ok ? week.days[dayIdx] : null;
+    return day && own(day.t, key) ? day.t[key] : DASH;
   }
 
-  // A prayer row's time on day `i`: its fixed time, or its base moved by
-  // its offset. With round5 on, a time before its base is rounded down to
-  // five minutes and one after it up; an offset of 0 is never rounded.
-  function rowTime(w, S, x, i) {
-    var r = row(x, false);
-    if (r.mode !== "rel") return r.v || DASH;
-    var b = r.z === "candle" ? w.candle : r.z === "out" ? w.out : dayTime(w, i, r.z);
-    if (!okTime(b)) return DASH;
-    var m = Cal.toMin(b) + r.o;
-    if (S.round5 && r.o < 0) m = Math.floor(m / 5) * 5;
-    if (S.round5 && r.o > 0) m = Math.ceil(m / 5) * 5;
-    return Cal.fromMin(m);
+  // A prayer row's time on day `dayIdx`: its fixed time, or its base moved
+  // by its offset. With round5 on, a time before its base is rounded down
+  // to five minutes and one after it up; an offset of 0 is never rounded.
+  function rowTime(week, settings, raw, dayIdx) {
+    var prayer = row(raw, false);
+    if (prayer.mode !== "rel") return prayer.v || DASH;
+    var from = prayer.z === "candle" ? week.candle : prayer.z === "out" ? week.out : dayTime(week, dayIdx, prayer.z);
+    if (!okTime(from)) return DASH;
+    var minutes = Cal.toMin(from) + prayer.o;
+    if (settings.round5 && prayer.o < 0) minutes = Math.floor(minutes / 5) * 5;
+    if (settings.round5 && prayer.o > 0) minutes = Math.ceil(minutes / 5) * 5;
+    return Cal.fromMin(minutes);
   }
 
   // Everything of a week that comes from the calendar: the seven days, the
   // Shabbat times, the computed reading, the special Shabbatot and the
   // Hebrew date of the Shabbat.
-  function weekTimes(sh, pl, S) {
+  function weekTimes(shabbat, place, settings) {
     var days = [];
-    for (var i = 0; i < 7; i++) days.push(dayRecord(Cal.addDays(sh, i - 6), pl));
+    for (var i = 0; i < 7; i++) days.push(dayRecord(Cal.addDays(shabbat, i - 6), place));
     return {
       days: days,
-      candle: shifted(days[5].z.shkia, -S.candle, pl.tz, "down"),
-      out: endOfShabbat(S, days[6].z, pl.tz),
-      rt: Cal.hhmm(days[6].z.rt, pl.tz, "up"),
-      reading: Cal.parasha(sh, pl.israel),
-      special: Cal.special(sh, pl.israel),
-      heb: Cal.heb(sh, true)
+      candle: shifted(days[5].z.shkia, -settings.candle, place.tz, "down"),
+      out: endOfShabbat(settings, days[6].z, place.tz),
+      rt: Cal.hhmm(days[6].z.rt, place.tz, "up"),
+      reading: Cal.parasha(shabbat, place.israel),
+      special: Cal.special(shabbat, place.israel),
+      heb: Cal.heb(shabbat, true)
     };
   }
 
@@ -604,102 +651,109 @@ var Core = (function () {
   var weekCache = Object.create(null);
   var weekCount = 0;
 
-  function cachedWeek(sh, pl, S) {
-    var key = [sh, pl.lat, pl.lon, pl.tz, pl.israel, S.candle, S.outMode, S.outMin].join("|");
+  function cachedWeek(shabbat, place, settings) {
+    var key = [shabbat, place.lat, place.lon, place.tz, place.israel, settings.candle, settings.outMode, settings.outMin].join("|");
     if (!weekCache[key]) {
       if (weekCount >= 32) {
         weekCache = Object.create(null);
         weekCount = 0;
       }
-      weekCache[key] = weekTimes(sh, pl, S);
+      weekCache[key] = weekTimes(shabbat, place, settings);
       weekCount++;
     }
     return weekCache[key];
   }
 
   function assign(to, from) {
-    for (var k in from) to[k] = from[k];
+    for (var key in from) to[key] = from[key];
     return to;
   }
 
   // A copy of a kept day record, so that callers never change the kept one.
-  function dayCopy(d) {
-    return { date: d.date, z: assign({}, d.z), t: assign({}, d.t), notes: d.notes.slice() };
+  function dayCopy(day) {
+    return { date: day.date, z: assign({}, day.z), t: assign({}, day.t), notes: day.notes.slice() };
   }
 
-  // The week (Sunday to Shabbat) that holds date text `s`; a text that is
-  // not a date means today.
-  function week(D, s) {
-    var S = settings(obj(D).settings);
-    var pl = place(S);
-    var sh = Cal.shabbatOf(okDate(s) ? s : today());
-    var c = cachedWeek(sh, pl, S);
-    var over = overrideOf(D, sh);
-    var w = {
-      shabbat: sh,
-      place: pl,
-      days: c.days.map(dayCopy),
-      candle: c.candle,
-      out: c.out,
-      rt: c.rt,
-      parasha: over || c.reading.name,
-      fest: !over && c.reading.fest === true,
-      special: c.special.slice(),
-      heb: c.heb
+  // The week (Sunday to Shabbat) that holds date text `date`; a text that
+  // is not a date means today.
+  function weekOf(doc, date) {
+    var settings = settingsOf(obj(doc).settings);
+    var place = placeOf(settings);
+    var shabbat = Cal.shabbatOf(okDate(date) ? date : today());
+    var times = cachedWeek(shabbat, place, settings);
+    var override = overrideOf(doc, shabbat);
+    var week = {
+      shabbat: shabbat,
+      place: place,
+      days: times.days.map(dayCopy),
+      candle: times.candle,
+      out: times.out, // the end of Shabbat
+      rt: times.rt, // the Rabbeinu Tam end of Shabbat
+      parasha: override || times.reading.name,
+      fest: !override && times.reading.fest === true, // a festival's reading
+      special: times.special.slice(),
+      heb: times.heb // the Hebrew date of the Shabbat
     };
-    w.time = function (r, dayIdx) { return rowTime(w, S, r, dayIdx); };
-    return w;
+    week.time = function (prayer, dayIdx) { return rowTime(week, settings, prayer, dayIdx); };
+    return week;
   }
 
-  // Named rows of one list that apply on weekday `i`, timed on that day.
-  function addRows(out, rows, weekday, w, i) {
-    list(rows).forEach(function (x) {
-      var r = row(x, weekday);
-      if (r.n && (!weekday || r.days.indexOf(String(i)) >= 0)) out.push({ n: r.n, t: w.time(r, i) });
+  // Named rows of one list that apply on day `dayIdx`, timed on that day;
+  // weekday rows only on the days they name.
+  function addRows(out, rows, weekdayRows, week, dayIdx) {
+    list(rows).forEach(function (raw) {
+      var prayer = row(raw, weekdayRows);
+      var applies = !weekdayRows || prayer.days.indexOf(String(dayIdx)) >= 0;
+      // n: the name, t: the time text.
+      if (prayer.n && applies) out.push({ n: prayer.n, t: week.time(prayer, dayIdx) });
     });
+  }
+
+  function byTime(first, second) {
+    return Cal.toMin(first.t) - Cal.toMin(second.t);
   }
 
   // The day's prayers: Shabbat rows on Shabbat; otherwise the weekday rows
   // of that weekday, and on Friday candle lighting and the Friday rows too.
   // Entries without a time are dropped; the rest sorted by time, ties kept
   // in this order.
-  function prayers(D, w, i) {
-    var rows = obj(obj(D).rows);
+  function prayers(doc, week, dayIdx) {
+    var rows = obj(obj(doc).rows);
     var out = [];
-    if (i === 6) addRows(out, rows.shab, false, w, 6);
-    else addRows(out, rows.week, true, w, i);
-    if (i === 5) {
-      out.push({ n: CANDLE_ROW, t: w.candle, hl: true });
-      addRows(out, rows.fri, false, w, 5);
+    if (dayIdx === 6) addRows(out, rows.shab, false, week, 6);
+    else addRows(out, rows.week, true, week, dayIdx);
+    if (dayIdx === 5) {
+      out.push({ n: CANDLE_ROW, t: week.candle, hl: true }); // hl: shown highlighted
+      addRows(out, rows.fri, false, week, 5);
     }
-    return out.filter(function (e) { return okTime(e.t); }).sort(function (a, b) {
-      return Cal.toMin(a.t) - Cal.toMin(b.t);
+    return out.filter(function (entry) { return okTime(entry.t); }).sort(byTime);
+  }
+
+  // What the screen shows for date text `date` (today when it is not a date).
+  function dayOf(doc, date) {
+    date = okDate(date) ? date : today();
+    var week = weekOf(doc, date);
+    var weekday = Cal.wd(date);
+    var day = week.days[weekday];
+    // k: the key, n: its label, t: the day's time text.
+    var chosen = settingsOf(obj(doc).settings).tiles.map(function (key) {
+      return { k: key, n: ZL[key], t: day.t[key] };
+    });
+    // w: the week, z: the chosen halachic times, wd: the weekday number.
+    return { w: week, list: prayers(doc, week, weekday), z: chosen, notes: day.notes, heb: Cal.heb(date, true), wd: weekday };
+  }
+
+  // Announcements with a title or a text that are shown at `date`, `nowMin`.
+  function liveSlides(doc, date, nowMin) {
+    return list(obj(doc).slides).filter(function (entry) {
+      return isObj(entry) && (filled(entry.title) || filled(entry.text)) && liveAt(entry, date, nowMin);
     });
   }
 
-  // What the screen shows for date text `s` (today when it is not a date).
-  function day(D, s) {
-    s = okDate(s) ? s : today();
-    var w = week(D, s);
-    var i = Cal.wd(s);
-    var d = w.days[i];
-    var z = settings(obj(D).settings).tiles.map(function (k) {
-      return { k: k, n: ZL[k], t: d.t[k] };
-    });
-    return { w: w, list: prayers(D, w, i), z: z, notes: d.notes, heb: Cal.heb(s, true), wd: i };
-  }
-
-  // Announcements with a title or a text that are shown at `s`, `nowMin`.
-  function liveSlides(D, s, nowMin) {
-    return list(obj(D).slides).filter(function (x) {
-      return isObj(x) && (filled(x.title) || filled(x.text)) && liveAt(x, s, nowMin);
-    });
-  }
-
-  // Picture entries with a file that are shown at `s`, `nowMin`.
-  function liveMedia(D, s, nowMin) {
-    return list(obj(D).media).filter(function (x) {
-      return isObj(x) && filled(x.file) && liveAt(x, s, nowMin);
+  // Picture entries with a file that are shown at `date`, `nowMin`.
+  function liveMedia(doc, date, nowMin) {
+    return list(obj(doc).media).filter(function (entry) {
+      return isObj(entry) && filled(entry.file) && liveAt(entry, date, nowMin);
     });
   }
 
@@ -707,10 +761,10 @@ var Core = (function () {
     CITIES: CITIES, TZS: TZS, KINDS: KINDS, ZONES: ZONES, THEMES: THEMES,
     ZORDER: ZORDER, ZL: ZL, REL: REL, RELWEEK: RELWEEK, DL: DL, DAYS: DAYS,
     blank: blank, normalize: normalize, row: row, slide: slide, media: media,
-    layoutOf: layoutOf, cityOf: cityOf, place: place, liveAt: liveAt,
+    layoutOf: layoutOf, cityOf: cityOf, place: placeOf, liveAt: liveAt,
     exportRemote: exportRemote, applyRemote: applyRemote,
     esc: esc, str: str, num: num, today: today, okDate: okDate, okTime: okTime,
     short: short, shortY: shortY, unpack: unpack, kitParts: kitParts,
-    week: week, day: day, liveSlides: liveSlides, liveMedia: liveMedia
+    week: weekOf, day: dayOf, liveSlides: liveSlides, liveMedia: liveMedia
   };
 })();
