@@ -156,4 +156,49 @@ test('request front', async (t) => {
     const r = await raw(PORT, two);
     assert.match(r.text, /^HTTP\/1\.1 204 [^]*HTTP\/1\.1 200 [^]*\{"ok":true\}\n$/);
   });
+
+  await t.test('a header line too long for the server gets 431 and the program goes on', async () => {
+    const host = `Host: 127.0.0.1:${PORT}\r\n`;
+    for (const [len, status] of [[60000, 204], [70000, 431], [200000, 431]]) {
+      const r = await raw(PORT, `GET /alive HTTP/1.1\r\n${host}Cookie: ${'c'.repeat(len)}\r\nConnection: close\r\n\r\n`);
+      assert.match(r.text, new RegExp(`^HTTP/1\\.1 ${status} `), `${len}: ${r.text.slice(0, 80)}`);
+      assert.equal(r.closed, true);
+      assert.equal((await call(PORT, '/alive')).status, 204);
+    }
+  });
+
+  await t.test('thousands of mutated requests never stop the program', async () => {
+    const net = require('node:net');
+    // Sends the bytes, half-closes, and waits for the server to close.
+    const once = (bytes) => new Promise((resolve) => {
+      const sock = net.connect(PORT, '127.0.0.1', () => sock.end(bytes));
+      const timer = setTimeout(() => sock.destroy(), 15000);
+      sock.on('data', () => {});
+      sock.on('close', () => { clearTimeout(timer); resolve(); });
+      sock.on('error', () => {});
+    });
+    const host = `Host: 127.0.0.1:${PORT}\r\n`;
+    const seeds = [
+      `POST /api/data HTTP/1.1\r\n${host}X-Token: ${tok}\r\nContent-Length: 13\r\n\r\n{"shul":"x"}\n`,
+      `GET /media/abcdef0123.png HTTP/1.1\r\n${host}Range: bytes=0-10\r\nIf-None-Match: "x"\r\n\r\n`,
+      `POST /api/link HTTP/1.1\r\n${host}X-Token: ${tok}\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n{"u":1\r\n1\r\n}\r\n0\r\n\r\n`,
+    ];
+    let seed = 47893;
+    const rand = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+    for (let i = 0; i < 2000; i++) {
+      let bytes = Buffer.from(seeds[i % seeds.length]);
+      for (let e = 1 + rand(6); e > 0 && bytes.length; e--) {
+        const at = rand(bytes.length);
+        const kind = rand(4);
+        if (kind === 0) bytes[at] = rand(256);
+        else if (kind === 1) bytes = Buffer.concat([bytes.subarray(0, at), bytes.subarray(at + 1 + rand(16))]);
+        else if (kind === 2) bytes = Buffer.concat([bytes.subarray(0, at), bytes.subarray(at, at + rand(64)), bytes.subarray(at)]);
+        else bytes = Buffer.concat([bytes.subarray(0, at), Buffer.alloc(rand(70000), rand(256)), bytes.subarray(at)]);
+      }
+      await once(bytes);
+    }
+    assert.equal((await call(PORT, '/alive')).status, 204);
+    const ping = await call(PORT, '/api/ping', { headers: { 'X-Token': tok } });
+    assert.equal(ping.status, 200);
+  });
 });

@@ -66,6 +66,53 @@ test('the board is stored exactly as sent and handed back compact', async (t) =>
   assert.deepEqual(fs.readdirSync(configDir(h)).filter((f) => f.endsWith('.tmp')), []);
 });
 
+// Random JSON texts written compactly, so that the stored and the handed
+// back forms are the same bytes. They hold what browsers and hand edits
+// produce and a strict reader refuses: lone surrogate escapes, numbers
+// beyond 64 bits and beyond double range, deep nesting, every escape.
+function randomJSON(rand, depth = 0) {
+  const pick = (list) => list[Math.floor(rand() * list.length)];
+  const text = () => {
+    const parts = ['a', 'שבת', '\\ud83d', '\\ude00', '\\ud83d\\ude00', '😀', '\\u0000', '\\"', '\\\\', '\\/',
+      '\\b\\f\\n\\r\\t', '</script>', '\u2028', ' '];
+    let out = '"';
+    for (let i = Math.floor(rand() * 6); i > 0; i--) out += pick(parts);
+    return `${out}"`;
+  };
+  const number = () => pick(['0', '-0', '1e400', '-1E-400', '123456789012345678901234567890', '1.50E+3',
+    '9007199254740993', '-18446744073709551617', '0.1', String(Math.floor(rand() * 1e6))]);
+  const roll = depth > 40 ? rand() * 0.6 : rand();
+  if (roll < 0.15) return pick(['true', 'false', 'null']);
+  if (roll < 0.3) return number();
+  if (roll < 0.6) return text();
+  const n = Math.floor(rand() * 4);
+  const items = Array.from({ length: n }, () => randomJSON(rand, depth + 1));
+  if (roll < 0.8) return `[${items.join(',')}]`;
+  return `{${items.map((v) => `${text()}:${v}`).join(',')}}`;
+}
+
+test('every valid JSON text is stored and handed back byte for byte', async (t) => {
+  const { h, app } = await running(t);
+  let seed = 20261219;
+  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const texts = [
+    '{"settings":{"shul":"abc\\ud83d"}}',
+    `{"deep":${'['.repeat(1000)}${']'.repeat(1000)}}`,
+    ...Array.from({ length: 300 }, () => `{"v":${randomJSON(rand)}}`),
+  ];
+  for (const text of texts) {
+    const r = await post(app, '/api/data', text);
+    assert.equal(r.status, 200, `${text.slice(0, 200)}: ${r.raw}`);
+    assert.equal(read(path.join(configDir(h), 'data.json')), text);
+    const body = (await app.api('/api/state')).body;
+    assert.ok(body.includes(`"data":${text},"folder"`), text.slice(0, 200));
+  }
+  // Nesting beyond any sane board is refused, and the board stays.
+  const tooDeep = `{"deep":${'['.repeat(1100)}${']'.repeat(1100)}}`;
+  assert.deepEqual((await post(app, '/api/data', tooDeep)).json, BAD_DATA);
+  assert.equal(read(path.join(configDir(h), 'data.json')), texts[texts.length - 1]);
+});
+
 test('bodies that are not one JSON value change nothing', async (t) => {
   const { h, app } = await running(t);
   const dataPath = path.join(configDir(h), 'data.json');
