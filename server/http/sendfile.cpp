@@ -62,7 +62,7 @@ bool noneMatchHit(std::string_view header, std::string_view tag) {
   return false;
 }
 
-bool notModified(const Request& req, std::string_view tag, sys_seconds modified) {
+bool isNotModified(const Request& req, std::string_view tag, sys_seconds modified) {
   std::string_view match = req.header("If-None-Match");
   if (!match.empty()) return noneMatchHit(match, tag);
   auto since = parseHTTPDate(req.header("If-Modified-Since"));
@@ -173,7 +173,7 @@ Reply sendFile(const Request& req, const fs::path& path, std::string_view conten
   rep.headers.push_back({"ETag", tag});
   rep.headers.push_back({"Last-Modified", httpDate(modified)});
   bool plain = req.method == "GET" || req.method == "HEAD";
-  if (plain && notModified(req, tag, modified)) {
+  if (plain && isNotModified(req, tag, modified)) {
     rep.status = 304;
     return rep;
   }

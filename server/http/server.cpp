@@ -11,7 +11,7 @@
 namespace http {
 namespace {
 
-bool transientAcceptError(const error_code& ec) {
+bool isTransientAcceptError(const error_code& ec) {
   return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
          ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
          ec == asio::error::interrupted || ec == asio::error::try_again;
@@ -59,7 +59,7 @@ void serve(Listener& listener, const Handler& handler, std::chrono::seconds head
     error_code ec;
     listener.impl->acceptor.accept(sock, ec);
     if (ec) {
-      if (!transientAcceptError(ec)) return;
+      if (!isTransientAcceptError(ec)) return;
       // Out of descriptors or similar: wait a little longer each time.
       std::this_thread::sleep_for(pause);
       pause = std::min(pause * 2, std::chrono::milliseconds(1000));

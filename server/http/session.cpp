@@ -102,7 +102,7 @@ void refuse(asio::io_context& ioc, beast::tcp_stream& stream, int status, std::s
   closeGently(ioc, stream);
 }
 
-bool quietEnd(const error_code& ec) {
+bool isQuietEnd(const error_code& ec) {
   return ec == beast::error::timeout || ec == wire::error::end_of_stream ||
          ec == asio::error::eof || ec == asio::error::connection_reset;
 }
@@ -120,7 +120,7 @@ HeaderRead readHeader(asio::io_context& ioc, beast::tcp_stream& stream, beast::f
     return HeaderRead::tooLarge;
   }
   if (!ec) return HeaderRead::ok;
-  if (quietEnd(ec)) return HeaderRead::ended;
+  if (isQuietEnd(ec)) return HeaderRead::ended;
   if (ec == wire::error::header_limit) return HeaderRead::tooLarge;
   return HeaderRead::bad;
 }

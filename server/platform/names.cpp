@@ -6,7 +6,7 @@
 
 namespace platform {
 
-bool deviceName(std::string_view fileName) {
+bool isDeviceName(std::string_view fileName) {
   std::string base(fileName.substr(0, fileName.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   for (char& c : base)

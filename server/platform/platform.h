@@ -98,6 +98,6 @@ void keepFromChildren(std::uintptr_t socketHandle);
 // it, in any case. Opening such a "file" reaches the device and no file is
 // ever made. The same answer on every system, so that a name saved here can
 // be copied to Windows.
-bool deviceName(std::string_view fileName);
+bool isDeviceName(std::string_view fileName);
 
 }  // namespace platform

@@ -292,7 +292,7 @@ void showInFolder(const fs::path& file) {
 }
 
 std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exclusive) {
-  if (deviceName(utf8(file.filename()))) return std::make_error_code(std::errc::invalid_argument);
+  if (isDeviceName(utf8(file.filename()))) return std::make_error_code(std::errc::invalid_argument);
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                          exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

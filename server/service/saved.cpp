@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t kNameLimit = 60;
 
-bool forbidden(unsigned char c) {
+bool isForbidden(unsigned char c) {
   return c < 0x20 ||
          std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -46,9 +46,9 @@ std::expected<fs::path, std::string> saveNew(std::string_view name, std::string_
 std::string safeName(std::string_view name, std::string_view fallback) {
   std::string cleaned;
   for (size_t i = 0; i < name.size(); ++i) {
-    if (!forbidden(name[i])) {
+    if (!isForbidden(name[i])) {
       cleaned += name[i];
-    } else if (i == 0 || !forbidden(name[i - 1])) {
+    } else if (i == 0 || !isForbidden(name[i - 1])) {
       cleaned += ' ';
     }
   }
@@ -89,12 +89,12 @@ std::expected<fs::path, std::string> freePath(const fs::path& folder, std::strin
   // The number goes at the end of the base, or, when the base starts with a
   // device name and a dot ("AUX.txt"), right after that device name, since
   // Windows would take every "AUX.txt (n)" for the device too.
-  size_t split = platform::deviceName(base) ? base.find('.') : std::string_view::npos;
+  size_t split = platform::isDeviceName(base) ? base.find('.') : std::string_view::npos;
   if (split == std::string_view::npos) split = base.size();
   std::string name = std::string(base) + std::string(extension);
   for (std::uint64_t n = 2;; ++n) {
     fs::path candidate = folder / platform::pathOf(name);
-    if (!platform::deviceName(name)) {
+    if (!platform::isDeviceName(name)) {
       std::error_code err = common::claimFile(candidate);
       if (!err) return candidate;
       if (err != std::errc::file_exists)

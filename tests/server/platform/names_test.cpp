@@ -17,7 +17,7 @@ TEST(DeviceName, Cases) {
       {" CON", false},        {"xCON", false},       {"COM\xC2\xB4", false}, {"", false},
       {".nelka", false},      {"לוח.nelka", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::deviceName(c.name), c.device) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(platform::isDeviceName(c.name), c.device) << c.name;
 }
 
 }  // namespace
