@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build windows run test test-server test-web test-e2e bench clean
+.PHONY: all deps build windows run test test-tools test-server test-web test-e2e bench clean
 
 all: build
 
@@ -23,7 +23,11 @@ run: build
 	$(BUILD)/melvora
 
 test: build windows
-	@$(MAKE) --no-print-directory test-server test-web test-e2e
+	@$(MAKE) --no-print-directory test-tools test-server test-web test-e2e
+
+# The repository's own rules: includes point down the layers.
+test-tools:
+	tests/tools/check-includes.sh
 
 test-server:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
