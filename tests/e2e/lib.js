@@ -91,11 +91,13 @@ async function until(test, ms = 5000, step = 25) {
 // fixed one unless given), with its page token. The process is stopped by
 // stop(), by pid.
 async function start(h, { port = PORT, waitReady = true, extraEnv = {} } = {}) {
-  const proc = spawn(BIN, [], { env: { ...h.env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn(BIN, [], { env: { ...h.env, ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
   let stderr = '';
+  proc.stdout.on('data', (d) => { stdout += d; });
   proc.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  const app = { proc, pid: proc.pid, exited, port, get stderr() { return stderr; } };
+  const app = { proc, pid: proc.pid, exited, port, get stdout() { return stdout; }, get stderr() { return stderr; } };
   app.stop = () => stop(app);
   if (!waitReady) return app;
   const page = await until(async () => {

@@ -199,3 +199,30 @@ test('every process makes a new token', async () => {
     h.remove();
   }
 });
+
+test('the program says where it serves and keeps the board, and when no browser could open it', async (t) => {
+  const url = `http://127.0.0.1:${PORT}/`;
+  for (const browser of ['chromium', null]) {
+    await t.test(browser ? 'with a browser' : 'without a browser', async () => {
+      const h = makeHome({ browser });
+      const app = await start(h);
+      try {
+        const folder = `${h.home}/.config/Pardelo`;
+        assert.equal(await until(() => app.stdout, 3000), `הלוח בכתובת ${url}, קבצי הלוח בתיקייה ${folder}\n`);
+        const warning = 'לא נמצא דפדפן לפתיחת הלוח. התקינו Microsoft Edge או Chromium, או פתחו בדפדפן את הכתובת';
+        if (browser) {
+          await h.settled(1);
+          assert.equal(app.stderr, '');
+        } else {
+          assert.ok(await until(() => app.stderr.includes(`${warning} ${url}`), 3000), app.stderr);
+          // The address still went to the system's default browser.
+          const recs = await h.settled(1);
+          assert.deepEqual(recs.map((r) => [r.prog, r.args]), [['xdg-open', [url]]]);
+        }
+      } finally {
+        await app.stop();
+        h.remove();
+      }
+    });
+  }
+});
