@@ -62,7 +62,6 @@ test('the daily copies are listed newest first and read back', async (t) => {
 test('board backup files: safe names, never replacing another file', async (t) => {
   const { h, app, output } = await running(t);
   const hebrew70 = 'אבגדהוזחטי'.repeat(7);
-  assert.equal([...hebrew70].length, 70);
   const cases = [
     ['?? ..  . ?', 'Melvora.nelka'],
     ['', 'Melvora (2).nelka'],
@@ -130,7 +129,8 @@ test('CSV files begin with the byte order mark and are opened', async (t) => {
     const seen = h.records().filter((x) => x.prog === 'xdg-open').map((x) => x.args[0]);
     return seen.length === 2 ? seen : null;
   });
-  assert.deepEqual(opened, [path.join(output, 'זמנים.csv'), path.join(output, 'זמנים (2).csv')]);
+  // Each file is shown on its own, so the two may be recorded in any order.
+  assert.deepEqual(opened.slice().sort(), [path.join(output, 'זמנים.csv'), path.join(output, 'זמנים (2).csv')].sort());
   r = await post(app, '/api/csv', { name: 'x', text: 5 });
   assert.deepEqual([r.status, r.json], [400, BAD_DATA]);
 });

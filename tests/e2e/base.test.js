@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { session, shot } = require('./screen-lib');
-const { until } = require('./lib');
+const { until, sleep } = require('./lib');
 
 const GONE = 'התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.';
 const FAILED = 'משהו לא הצליח. נסו שוב.';
@@ -152,6 +152,14 @@ test('toasts: one at a time, timers counted from each showing, buttons hide firs
     await page.evaluate(() => Base.toast('סגירה'));
     await page.click('#toastX');
     assert.equal((await state()).shown, false);
+    // Missing entries of the button list are left out; the others work.
+    await page.evaluate(() => {
+      window.ran = 0;
+      Base.toast('חסרים', [null, { label: 'הלאה', run: () => { window.ran += 1; } }, undefined]);
+    });
+    assert.deepEqual(await state(), { shown: true, text: 'חסרים', buttons: ['הלאה'], bad: false });
+    await page.click('#toastBtns button');
+    assert.equal(await page.evaluate(() => window.ran), 1);
   } finally {
     await context.close();
   }
@@ -232,6 +240,59 @@ test('dialogs: focus, Escape order, clicks outside and the ask action', async ()
   }
 });
 
+test('the about dialog is in first-run mode only for true', async () => {
+  const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
+  try {
+    await page.evaluate(() => Base.close('about'));
+    const cases = [
+      { first: true, firstRun: true },
+      { first: false, firstRun: false },
+      { first: 'yes', firstRun: false },
+      { first: 1, firstRun: false },
+      { first: undefined, firstRun: false },
+    ];
+    for (const c of cases) {
+      await page.evaluate((first) => Base.showAbout(first), c.first);
+      await page.clock.runFor(40);
+      const what = String(c.first);
+      assert.deepEqual([await visible(page, 'firstRun'), await visible(page, 'aboutX')], [c.firstRun, !c.firstRun], what);
+      // Escape leaves the terms in place and closes the dialog otherwise.
+      await page.keyboard.press('Escape');
+      assert.equal(await visible(page, 'about'), c.firstRun, what);
+      await page.evaluate(() => Base.close('about'));
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('opening a dialog that is already open keeps the focus to go back to', async () => {
+  const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
+  try {
+    await page.evaluate(() => Base.close('about'));
+    const active = () => page.evaluate(() => document.activeElement.id);
+    await page.focus('#aboutBtn');
+    await page.evaluate(() => Base.showAbout(false));
+    await page.clock.runFor(40);
+    assert.equal(await active(), 'updBtn');
+    await page.evaluate(() => Base.showAbout(false));
+    await page.clock.runFor(40);
+    // An ask dialog over it, asked twice, gives the focus back to the about
+    // dialog; closing that gives it back to the header button.
+    await page.evaluate(() => { Base.ask('א', 'ב', () => {}); Base.ask('ג', 'ד', () => {}); });
+    await page.clock.runFor(40);
+    assert.equal(await active(), 'askYes');
+    assert.equal(await page.textContent('#askTitle'), 'ג');
+    await page.keyboard.press('Escape');
+    assert.equal(await active(), 'updBtn');
+    await page.keyboard.press('Escape');
+    assert.equal(await visible(page, 'about'), false);
+    assert.equal(await active(), 'aboutBtn');
+  } finally {
+    await context.close();
+  }
+});
+
 test('https links and the site button go to the user\'s browser', async () => {
   const { page, context, errors } = await editor();
   try {
@@ -249,8 +310,9 @@ test('https links and the site button go to the user\'s browser', async () => {
     await page.click('#aboutBtn');
     await page.click('#siteBtn');
     const recs = await s.h.settled(before + 2);
-    const urls = recs.slice(before).map((r) => r.args[0]);
-    assert.deepEqual(urls, ['https://example.org/דף?a=1', href]);
+    // Each hand-off is started on its own: they may be recorded in any order.
+    const urls = recs.slice(before).map((r) => r.args[0]).sort();
+    assert.deepEqual(urls, ['https://example.org/דף?a=1', href].sort());
     assert.equal(page.url().endsWith(':47893/'), true, 'the window did not navigate');
     assert.deepEqual(errors, []);
   } finally {
@@ -258,13 +320,16 @@ test('https links and the site button go to the user\'s browser', async () => {
   }
 });
 
-test('the heartbeat asks /alive every 5 seconds without the token', async () => {
+test('the heartbeat asks /alive every 5 seconds without the token, however often it is started', async () => {
   const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
   try {
     const beats = [];
     page.on('request', (r) => { if (r.url().endsWith('/alive')) beats.push(r.headers()['x-token'] ?? null); });
+    // The window's start began it; a second start and a direct call add none.
+    await page.evaluate(() => { Base.heartbeat(); return Base.start('שוב'); });
     await page.clock.runFor(15000);
     await until(() => beats.length >= 3, 2000);
+    await sleep(300);
     assert.deepEqual(beats, [null, null, null]);
   } finally {
     await context.close();

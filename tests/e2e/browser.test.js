@@ -71,8 +71,11 @@ test('links: only https addresses are handed over, as one argument', async () =>
       const r = await app.api('/api/link', { method: 'POST', body: JSON.stringify({ url }) });
       assert.equal(r.status, 200, url);
     }
+    // Each hand-off is started on its own, so they may be recorded in any
+    // order: compared as a multiset.
     const recs = await h.settled(1 + handed.length);
-    assert.deepEqual(recs.slice(1), handed.map((u) => ({ prog: 'xdg-open', args: [u] })));
+    const key = (r) => JSON.stringify(r);
+    assert.deepEqual(recs.slice(1).map(key).sort(), handed.map((u) => key({ prog: 'xdg-open', args: [u] })).sort());
   } finally {
     await app.stop();
     h.remove();

@@ -110,8 +110,9 @@ test('request front', async (t) => {
       assert.equal(r.status, 200, body);
       assert.equal(r.body, '{"ok":true}\n');
     }
+    // Hand-offs are started on their own and may be recorded in any order.
     const opened = (await h.settled(before + 3)).slice(before).map((x) => x.args);
-    assert.deepEqual(opened, [['https://a.example/1'], ['https://a.example/2'], ['https://a.example/3']]);
+    assert.deepEqual(opened.map((a) => a.join('\0')).sort(), ['https://a.example/1', 'https://a.example/2', 'https://a.example/3']);
   });
 
   await t.test('the body limit is 40 MiB, with a length or chunked', async () => {

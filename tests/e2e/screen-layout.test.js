@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { BASE, session, board, shot } = require('./screen-lib');
+const { until } = require('./lib');
 
 let s;
 test.before(async () => { s = await session(); });
@@ -142,23 +143,41 @@ test('the top bar: shown on opening and on mouse movement, hidden 3 s later', as
   }
 });
 
-test('Escape and the close button close the screen window', async () => {
+test('Escape closes the screen window, or leaves the browser\'s own full screen', async () => {
   await s.save(board());
-  for (const how of ['Escape', 'scrX']) {
+  const size = { width: 1280, height: 720 };
+  const cases = [
+    { name: 'Escape in a window smaller than the screen', how: 'Escape', screen: { width: 1920, height: 1080 }, closes: true },
+    { name: 'the close button', how: 'scrX', screen: { width: 1920, height: 1080 }, closes: true },
+    { name: 'the close button in full screen', how: 'scrX', screen: size, closes: true },
+    // A window as large as the screen with no element in full screen is
+    // the browser's own full screen (F11): Escape asks for a window 80% of
+    // the screen, in its middle, and the board stays.
+    { name: 'Escape in the browser\'s own full screen', how: 'Escape', screen: size, closes: false, asks: [['size', 1024, 576], ['place', 128, 72]] },
+  ];
+  for (const c of cases) {
     // A window that a script may close, as the program's own windows are.
-    const context = await s.browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const context = await s.browser.newContext({ viewport: size, screen: c.screen });
     try {
       const opener = await context.newPage();
       const opened = context.waitForEvent('page');
       await opener.evaluate((url) => { window.open(url); }, `${BASE}/?screen=1`);
       const page = await opened;
       await page.waitForFunction(() => document.querySelector('#sClock span').textContent !== '');
-      const closed = page.waitForEvent('close', { timeout: 5000 });
+      // The requests to move and size the window, as the page makes them.
+      await page.evaluate(() => {
+        window.asked = [];
+        window.resizeTo = (w, h) => window.asked.push(['size', w, h]);
+        window.moveTo = (x, y) => window.asked.push(['place', x, y]);
+      });
+      const closed = page.waitForEvent('close', { timeout: c.closes ? 5000 : 1000 }).then(() => true, () => false);
       // The window may be gone before the key or the click is over.
-      if (how === 'Escape') await page.keyboard.press('Escape').catch(() => {});
+      if (c.how === 'Escape') await page.keyboard.press('Escape').catch(() => {});
       else await page.click('#scrX').catch(() => {});
-      await closed;
-      assert.equal(page.isClosed(), true, how);
+      assert.equal(await closed, c.closes, c.name);
+      if (c.closes) continue;
+      assert.deepEqual(await page.evaluate(() => window.asked), c.asks, c.name);
+      assert.equal(await page.$eval('#scrBar', (b) => b.classList.contains('s-on')), true, `${c.name}: the bar shows`);
     } finally {
       await context.close();
     }
@@ -183,6 +202,47 @@ test('the preview has no top bar and ignores Escape and the mouse', async () => 
     await page.waitForTimeout(100);
     assert.equal(beats.length, 1);
     await shot(page, 'screen-preview-640x360');
+  } finally {
+    await context.close();
+  }
+});
+
+test('a hidden preview keeps loading and starts its running line once it is shown', async () => {
+  await s.save(board({ settings: { shul: 'לפני', ticker: 'שיעור דף יומי' } }));
+  const { page, context, errors } = await s.open({ query: '', wait: null, at: '2025-06-18T12:00:00+03:00', width: 1280, height: 720 });
+  try {
+    // The editor page holds the preview in a frame that is not displayed.
+    await page.evaluate(() => {
+      const frame = document.createElement('iframe');
+      frame.id = 'pv';
+      frame.style.display = 'none';
+      frame.src = '/?screen=1&preview=1';
+      document.body.appendChild(frame);
+    });
+    let preview;
+    await until(() => (preview = page.frames().find((f) => f.url().includes('preview=1'))), 3000);
+    // A frame that is not displayed draws no frames: its state is polled.
+    const name = () => preview.evaluate(() => document.getElementById('sName')?.textContent);
+    assert.equal(await until(async () => (await name()) === 'לפני', 5000), true, 'the first load drew');
+    const tickers = () => preview.evaluate(() => document.getAnimations()
+      .filter((a) => a.effect && a.effect.target && a.effect.target.id === 'sTkT' && a.playState === 'running')
+      .map((a) => a.effect.getTiming().duration));
+    assert.deepEqual(await tickers(), [], 'a frame of no size runs no line');
+    // The 20-second loads go on.
+    await s.save(board({ settings: { shul: 'אחרי', ticker: 'שיעור דף יומי' } }));
+    await page.clock.runFor(20000);
+    assert.equal(await until(async () => (await name()) === 'אחרי', 3000), true, 'the next load drew');
+    // Shown, the frame gets a size, and the line starts 250 ms after the
+    // resize event, which comes with the frame's next rendering.
+    await page.evaluate(() => { Object.assign(document.getElementById('pv').style, { display: 'block', width: '640px', height: '360px' }); });
+    const running = await until(async () => {
+      await page.clock.runFor(300);
+      const found = await tickers();
+      return found.length ? found : null;
+    }, 3000, 100);
+    assert.equal(running?.length, 1, 'the line runs');
+    assert.ok(Number.isFinite(running[0]) && running[0] > 0, `duration ${running[0]}`);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

@@ -33,10 +33,13 @@ async function session() {
       if (r.status !== 200) throw new Error(`save failed: ${r.status} ${r.body}`);
     },
     // Opens a page of the program in a new context whose clock is paused at
-    // `at` (a Date, or an ISO text); the browser's own zone is `tz`. Resolves
+    // `at` (a Date, or an ISO text); the browser's own zone is `tz`. The
+    // screen is as large as the window unless `screen` says otherwise; `init`
+    // runs in every page before the page's own scripts. Resolves
     // { page, context, errors } once the page's first load has drawn.
-    async open({ query = '?screen=1', at, tz = 'Asia/Jerusalem', width = 1920, height = 1080, wait = '#sClock span' } = {}) {
-      const context = await browser.newContext({ viewport: { width, height }, timezoneId: tz, locale: 'he-IL' });
+    async open({ query = '?screen=1', at, tz = 'Asia/Jerusalem', width = 1920, height = 1080, screen, init, wait = '#sClock span' } = {}) {
+      const context = await browser.newContext({ viewport: { width, height }, screen, timezoneId: tz, locale: 'he-IL' });
+      if (init) await context.addInitScript(init);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));

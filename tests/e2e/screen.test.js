@@ -19,9 +19,37 @@ async function jump(page, at) {
 }
 
 const clock = (page) => page.$eval('#sClock', (c) => [c.firstChild.textContent, c.lastChild.textContent]);
+const lineParts = (page) => page.$$eval('#sPar > span', (spans) => spans.map((x) => x.textContent));
 
-test('header: the clock with seconds, the Hebrew and civil dates, the reading line', async () => {
-  await s.save(board({ over: { '2025-11-01': 'לך לך - שבת אחים' } }));
+// Makes the next call of ScreenZones.apply, a step of every redraw, throw.
+function failNextRedraw() {
+  const apply = ScreenZones.apply;
+  ScreenZones.apply = function () {
+    ScreenZones.apply = apply;
+    throw new Error('a bad turn');
+  };
+}
+
+// The same for the first redraw of all: run before the page's scripts, it
+// catches the object as the page defines it.
+function failFirstRedraw() {
+  let zones;
+  Object.defineProperty(window, 'ScreenZones', {
+    configurable: true,
+    get: () => zones,
+    set: (value) => {
+      zones = value;
+      const apply = value.apply;
+      value.apply = function () {
+        value.apply = apply;
+        throw new Error('a bad turn');
+      };
+    },
+  });
+}
+
+test('header: the clock with seconds, the Hebrew and civil dates, the reading line and its parts', async () => {
+  await s.save(board({ over: { '2025-11-01': 'לך לך · שבת אחים' } }));
   const { page, context, errors } = await s.open({ at: '2025-04-26T10:15:07+03:00' });
   try {
     assert.deepEqual(await clock(page), ['10:15', '07']);
@@ -30,22 +58,23 @@ test('header: the clock with seconds, the Hebrew and civil dates, the reading li
     assert.equal(await page.textContent('#sName'), 'בית הכנסת');
     const cases = [
       // Shabbat: the special Shabbat after the notes, the omer count last.
-      { at: '2025-04-26T10:16:00+03:00', heb: 'יום שבת, כ״ח בניסן תשפ״ה', greg: '26.4.25', par: 'פרשת שמיני · מברכים חודש אייר · ספירת העומר: 13' },
+      { at: '2025-04-26T10:16:00+03:00', heb: 'יום שבת, כ״ח בניסן תשפ״ה', greg: '26.4.25', par: ['פרשת שמיני', 'מברכים חודש אייר', 'ספירת העומר: 13'] },
       // A weekday: a note of the day, then the omer; specials only on Shabbat.
-      { at: '2025-05-16T09:00:00+03:00', heb: 'יום שישי, י״ח באייר תשפ״ה', greg: '16.5.25', par: 'פרשת אמור · ל״ג בעומר · ספירת העומר: 33' },
-      { at: '2025-06-20T09:00:00+03:00', heb: 'יום שישי, כ״ד בסיוון תשפ״ה', greg: '20.6.25', par: 'פרשת שלח' },
+      { at: '2025-05-16T09:00:00+03:00', heb: 'יום שישי, י״ח באייר תשפ״ה', greg: '16.5.25', par: ['פרשת אמור', 'ל״ג בעומר', 'ספירת העומר: 33'] },
+      { at: '2025-06-20T09:00:00+03:00', heb: 'יום שישי, כ״ד בסיוון תשפ״ה', greg: '20.6.25', par: ['פרשת שלח'] },
       // A festival's reading shows its name alone.
-      { at: '2025-10-11T09:00:00+03:00', heb: 'יום שבת, י״ט בתשרי תשפ״ו', greg: '11.10.25', par: 'שבת חול המועד סוכות · חול המועד' },
-      // The user's name for the week's reading, from Sunday on.
-      { at: '2025-10-26T09:00:00+02:00', heb: 'יום ראשון, ד׳ בחשוון תשפ״ו', greg: '26.10.25', par: 'פרשת לך לך - שבת אחים' },
+      { at: '2025-10-11T09:00:00+03:00', heb: 'יום שבת, י״ט בתשרי תשפ״ו', greg: '11.10.25', par: ['שבת חול המועד סוכות', 'חול המועד'] },
+      // The user's name for the week's reading, from Sunday on; the middle
+      // dot in it is part of the name, not a separator.
+      { at: '2025-10-26T09:00:00+02:00', heb: 'יום ראשון, ד׳ בחשוון תשפ״ו', greg: '26.10.25', par: ['פרשת לך לך · שבת אחים'] },
       // Rosh Chodesh is both a note and a special Shabbat: said once.
-      { at: '2025-12-20T09:00:00+02:00', heb: 'יום שבת, ל׳ בכסלו תשפ״ו', greg: '20.12.25', par: 'פרשת מקץ · ראש חודש · חנוכה · שבת חנוכה' },
+      { at: '2025-12-20T09:00:00+02:00', heb: 'יום שבת, ל׳ בכסלו תשפ״ו', greg: '20.12.25', par: ['פרשת מקץ', 'ראש חודש', 'חנוכה', 'שבת חנוכה'] },
     ];
     for (const c of cases) {
       await jump(page, c.at);
       assert.deepEqual(
-        { heb: await page.textContent('#sHeb'), greg: await page.textContent('#sGreg'), par: await page.textContent('#sPar') },
-        { heb: c.heb, greg: c.greg, par: c.par }, c.at);
+        { heb: await page.textContent('#sHeb'), greg: await page.textContent('#sGreg'), par: await page.textContent('#sPar'), parts: await lineParts(page) },
+        { heb: c.heb, greg: c.greg, par: c.par.join(' · '), parts: c.par }, c.at);
     }
     assert.deepEqual(errors, []);
   } finally {
@@ -200,6 +229,65 @@ test('a saved change shows at the next 20-second load, or at once through __refr
     await page.clock.runFor(1100);
     assert.equal(await page.textContent('#sName'), 'אוהל יעקב');
     assert.deepEqual(await clock(page), ['12:00', '26']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a redraw that throws stops nothing: the clock runs on and the next load shows a change', async () => {
+  const cases = [
+    { name: 'the first redraw', init: failFirstRedraw },
+    { name: 'a redraw at the turn of a minute', later: true },
+  ];
+  for (const c of cases) {
+    await s.save(board({ settings: { shul: 'לפני' } }));
+    const { page, context, errors } = await s.open({ at: '2025-06-18T12:00:50+03:00', init: c.init });
+    try {
+      if (c.later) {
+        await page.evaluate(failNextRedraw);
+        // The fake clock hands back what its timers threw.
+        await assert.rejects(page.clock.runFor(10100), /a bad turn/, c.name);
+      }
+      const before = await clock(page);
+      await page.clock.runFor(2000);
+      assert.notDeepEqual(await clock(page), before, `${c.name}: the clock runs on`);
+      await s.save(board({ settings: { shul: 'אחרי' } }));
+      await page.clock.runFor(20000);
+      await page.waitForFunction(() => document.getElementById('sName').textContent === 'אחרי', null, { timeout: 3000 });
+      assert.deepEqual(errors.filter((e) => !e.includes('a bad turn')), [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('a load reply overtaken by a later one is dropped', async () => {
+  await s.save(board({ settings: { shul: 'הלוח הישן' } }));
+  const { page, context, errors } = await s.open({ at: '2025-06-18T12:00:05+03:00' });
+  try {
+    // The next load's reply is held back until a later load has drawn.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    let arrived;
+    const asked = new Promise((resolve) => { arrived = resolve; });
+    let first = true;
+    await page.route('**/api/state', async (route) => {
+      if (!first) return route.continue();
+      first = false;
+      const reply = await route.fetch();
+      arrived();
+      await held;
+      await route.fulfill({ response: reply });
+    });
+    await page.evaluate(() => { window.slowLoad = window.__refresh(); });
+    await asked;
+    await s.save(board({ settings: { shul: 'הלוח החדש' } }));
+    await page.evaluate(() => window.__refresh());
+    assert.equal(await page.textContent('#sName'), 'הלוח החדש');
+    release();
+    await page.evaluate(() => window.slowLoad);
+    assert.equal(await page.textContent('#sName'), 'הלוח החדש');
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

@@ -2,7 +2,9 @@ var TOKEN = "__TOKEN__";
 // The shared window object: calls to the local service, the one-line
 // message strip, the busy layer, dialogs that all close the same way, the
 // yes/cancel question, web links handed to the user's own browser, the about
-// dialog with the first-run terms, and the steps with which a window starts.
+// dialog with the first-run terms, the heartbeat, and the steps with which a
+// window starts. The element lookup `$` and `noop` serve the other objects
+// of the page too.
 var Base = (function () {
   "use strict";
   // The maker's site, filled in by the server.
@@ -13,11 +15,14 @@ var Base = (function () {
   // Elements a dialog may give the first focus to, in page order.
   var FOCUSABLE = "input:not([type=hidden]), textarea, select, button:not(.x)";
 
+  var BEAT_MS = 5000;
+
   var toastTimer = 0;
   var toastActs = [];
   var focusStack = [];
   var askAction = null;
   var firstRunDone = null;
+  var beatTimer = 0;
 
   function noop() {}
 
@@ -28,9 +33,9 @@ var Base = (function () {
   // A reply body as JSON; empty or unreadable bodies count as an empty object.
   function replyOf(text) {
     try {
-      var v = JSON.parse(text);
-      return v === null || v === undefined ? {} : v;
-    } catch (e) {
+      var reply = JSON.parse(text);
+      return reply === null || reply === undefined ? {} : reply;
+    } catch (error) {
       return {};
     }
   }
@@ -66,13 +71,16 @@ var Base = (function () {
     $("toast").hidden = true;
   }
 
-  // One message at a time: a new one replaces text, buttons and timer.
+  // One message at a time: a new one replaces text, buttons and timer. A
+  // missing entry of the button list is skipped.
   function toast(text, buttons, bad) {
-    var list = Array.isArray(buttons) ? buttons : [];
+    var list = (Array.isArray(buttons) ? buttons : []).filter(function (button) {
+      return button !== null && typeof button === "object";
+    });
     $("toastText").textContent = text == null ? "" : String(text);
-    toastActs = list.map(function (b) { return b.run; });
-    $("toastBtns").innerHTML = list.map(function (b, i) {
-      return '<button type="button" class="btn" data-i="' + i + '">' + Core.esc(b.label) + "</button>";
+    toastActs = list.map(function (button) { return button.run; });
+    $("toastBtns").innerHTML = list.map(function (button, i) {
+      return '<button type="button" class="btn" data-i="' + i + '">' + Core.esc(button.label) + "</button>";
     }).join("");
     var el = $("toast");
     el.classList.toggle("bad", bad === true);
@@ -83,10 +91,10 @@ var Base = (function () {
 
   // A button of the toast hides it first, so that a toast its action shows
   // stays on screen.
-  function onToastButton(e) {
-    var b = e.target.closest("[data-i]");
-    if (!b) return;
-    var run = toastActs[Number(b.getAttribute("data-i"))];
+  function onToastButton(event) {
+    var button = event.target.closest("[data-i]");
+    if (!button) return;
+    var run = toastActs[Number(button.getAttribute("data-i"))];
     hideToast();
     if (typeof run === "function") run();
   }
@@ -96,8 +104,11 @@ var Base = (function () {
     $("busy").hidden = !text;
   }
 
+  // Opening a dialog that is already open changes nothing: its focus to go
+  // back to was kept when it opened.
   function open(id) {
     var overlay = $(id);
+    if (!overlay.hidden) return;
     focusStack.push(document.activeElement);
     overlay.hidden = false;
     setTimeout(function () {
@@ -137,10 +148,12 @@ var Base = (function () {
     return !$("about").hidden && !$("firstRun").hidden;
   }
 
-  // In first-run mode only the start button closes the about dialog.
+  // In first-run mode (`first` exactly true) only the start button closes
+  // the about dialog.
   function showAbout(first) {
-    $("firstRun").hidden = !first;
-    $("aboutX").hidden = first === true;
+    var firstRun = first === true;
+    $("firstRun").hidden = !firstRun;
+    $("aboutX").hidden = firstRun;
     open("about");
   }
 
@@ -150,37 +163,37 @@ var Base = (function () {
     if (firstRunDone) firstRunDone();
   }
 
-  function onClick(e) {
-    var t = e.target;
-    if (!(t instanceof Element)) return;
-    var closer = t.closest("[data-close]");
+  function onClick(event) {
+    var target = event.target;
+    if (!(target instanceof Element)) return;
+    var closer = target.closest("[data-close]");
     if (closer) {
       close(closer.getAttribute("data-close"));
       return;
     }
-    if (t.classList.contains("overlay")) {
-      if (t.id !== "about") close(t.id);
+    if (target.classList.contains("overlay")) {
+      if (target.id !== "about") close(target.id);
       return;
     }
-    var link = t.closest("a[href]");
+    var link = target.closest("a[href]");
     var href = link ? link.getAttribute("href") : "";
     if (href.indexOf("https://") === 0) {
-      e.preventDefault();
+      event.preventDefault();
       quiet("/api/link", { url: href });
     }
   }
 
   // Escape closes the last open dialog, unless it holds the first-run terms;
   // with no dialog open it hides the toast.
-  function onKey(e) {
-    if (e.key !== "Escape") return;
-    var shown = Array.prototype.filter.call(document.querySelectorAll(".overlay"), function (o) {
-      return !o.hidden;
+  function onKey(event) {
+    if (event.key !== "Escape") return;
+    var shown = Array.prototype.filter.call(document.querySelectorAll(".overlay"), function (overlay) {
+      return !overlay.hidden;
     });
     var last = shown[shown.length - 1];
     if (last && !(last.id === "about" && firstRunMode())) {
       close(last.id);
-      e.preventDefault();
+      event.preventDefault();
     } else if (!$("toast").hidden) {
       hideToast();
     }
@@ -190,11 +203,18 @@ var Base = (function () {
     fetch("/alive", { cache: "no-store" }).catch(noop);
   }
 
+  // Tells the service every 5 seconds that the window is open; plain
+  // requests without the token, failures ignored. Started once however
+  // often it is asked for.
+  function heartbeat() {
+    if (!beatTimer) beatTimer = setInterval(beat, BEAT_MS);
+  }
+
   // Starts a window: the about text, the heartbeat, then the service's
   // state, with the terms shown until they are accepted.
   function start(description, opts) {
     $("aboutText").textContent = description || "";
-    setInterval(beat, 5000);
+    heartbeat();
     return api("/api/state").then(function (state) {
       firstRunDone = opts && typeof opts.firstRunDone === "function" ? opts.firstRunDone : null;
       if (!state.prefs || state.prefs.accepted !== true) showAbout(true);
@@ -218,6 +238,7 @@ var Base = (function () {
 
   return {
     $: $,
+    noop: noop,
     api: api,
     toast: toast,
     busy: busy,
@@ -225,6 +246,7 @@ var Base = (function () {
     close: close,
     ask: ask,
     showAbout: showAbout,
+    heartbeat: heartbeat,
     start: start
   };
 })();

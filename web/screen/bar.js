@@ -4,11 +4,11 @@
 var ScreenBar = (function () {
   "use strict";
   var HIDE_MS = 3000;
+  // The size a window asks for when it leaves the browser's own full
+  // screen, as a share of the screen.
+  var WINDOWED = 0.8;
+  var $ = Base.$;
   var timer = 0;
-
-  function $(id) {
-    return document.getElementById(id);
-  }
 
   function hide() {
     $("scrBar").classList.remove("s-on");
@@ -22,21 +22,39 @@ var ScreenBar = (function () {
     timer = setTimeout(hide, HIDE_MS);
   }
 
-  function noop() {}
-
   // Leaves full screen when in it, else asks for it; a refusal is ignored.
   function toggleFull() {
     if (document.fullscreenElement) {
-      document.exitFullscreen().catch(noop);
+      document.exitFullscreen().catch(Base.noop);
     } else {
-      var p = document.documentElement.requestFullscreen();
-      if (p) p.catch(noop);
+      var asked = document.documentElement.requestFullscreen();
+      if (asked) asked.catch(Base.noop);
     }
   }
 
-  // In full screen the browser itself takes Escape to leave it.
-  function onKey(e) {
-    if (e.key === "Escape" && !document.fullscreenElement) window.close();
+  // The browser's own full screen (F11): the window covers the whole screen
+  // while no element of the page is in full screen.
+  function browserFullScreen() {
+    return !document.fullscreenElement &&
+      window.innerWidth === screen.width && window.innerHeight === screen.height;
+  }
+
+  // A page cannot end the browser's own full screen, but a window that
+  // takes another size leaves it. The bar shows, with its close button.
+  function leaveBrowserFullScreen() {
+    var width = Math.round(screen.availWidth * WINDOWED);
+    var height = Math.round(screen.availHeight * WINDOWED);
+    window.resizeTo(width, height);
+    window.moveTo(Math.round((screen.availWidth - width) / 2), Math.round((screen.availHeight - height) / 2));
+    show();
+  }
+
+  // Escape leaves full screen, and closes the window when it is not in full
+  // screen. In the page's own full screen the browser takes the key itself.
+  function onKey(event) {
+    if (event.key !== "Escape" || document.fullscreenElement) return;
+    if (browserFullScreen()) leaveBrowserFullScreen();
+    else window.close();
   }
 
   function start() {

@@ -11,15 +11,15 @@ var ScreenFade = (function () {
   // The fades started and not yet settled: { run, ms }.
   var held = [];
 
-  function isOf(h, el, part) {
-    return h.run.effect.target === el && h.run.effect.pseudoElement === (part || null);
+  function isOf(hold, el, part) {
+    return hold.run.effect.target === el && hold.run.effect.pseudoElement === (part || null);
   }
 
   // The opacity el (or its part) shows now: read from the page only in the
   // middle of a fade, as reading it makes the browser work out the styles.
   function shownOpacity(el, part) {
-    var fading = held.some(function (h) {
-      return isOf(h, el, part) && h.run.currentTime < h.ms;
+    var fading = held.some(function (hold) {
+      return isOf(hold, el, part) && hold.run.currentTime < hold.ms;
     });
     if (fading) return getComputedStyle(el, part).opacity;
     return el.classList.contains("on") ? 1 : 0;
@@ -33,9 +33,9 @@ var ScreenFade = (function () {
     if (el.classList.contains("on") === on) return;
     var from = instant ? 0 : shownOpacity(el, part);
     el.classList.toggle("on", on);
-    held = held.filter(function (h) {
-      if (!isOf(h, el, part)) return true;
-      h.run.cancel();
+    held = held.filter(function (hold) {
+      if (!isOf(hold, el, part)) return true;
+      hold.run.cancel();
       return false;
     });
     if (instant || still.matches) return;
@@ -50,9 +50,9 @@ var ScreenFade = (function () {
   // Called when the page changes anyway (the clock, a step), as a running
   // animation costs the page's thread some work in every frame.
   function settle() {
-    held = held.filter(function (h) {
-      if (h.run.currentTime < h.ms) return true;
-      h.run.cancel();
+    held = held.filter(function (hold) {
+      if (hold.run.currentTime < hold.ms) return true;
+      hold.run.cancel();
       return false;
     });
   }

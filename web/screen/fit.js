@@ -22,11 +22,11 @@ var ScreenFit = (function () {
     fitted.set(el, state);
     el.style.removeProperty("--k");
     if (!el.clientHeight || !overflows(el)) return;
-    var k = Math.max(FLOOR, Math.min(1 - STEP, el.clientHeight / el.scrollHeight));
+    var factor = Math.max(FLOOR, Math.min(1 - STEP, el.clientHeight / el.scrollHeight));
     for (;;) {
-      el.style.setProperty("--k", k.toFixed(3));
-      if (k <= FLOOR || !overflows(el)) return;
-      k = Math.max(FLOOR, k - STEP);
+      el.style.setProperty("--k", factor.toFixed(3));
+      if (factor <= FLOOR || !overflows(el)) return;
+      factor = Math.max(FLOOR, factor - STEP);
     }
   }
 

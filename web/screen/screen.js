@@ -1,19 +1,19 @@
 // The screen display: the board itself. A tick every second shows the
 // place's clock and, when the place's date or minute or the document
 // changed, redraws the header, the lists and the zones from Core.day. The
-// document is loaded again every 20 seconds.
+// document is loaded again every 20 seconds. One turn that fails (a redraw
+// that throws, a load that fails) leaves the clock and the loads running.
 var Screen = (function () {
   "use strict";
-  var SEP = " · ";
-  var GAP = "   ·   ";
   var OMER = "ספירת העומר: ";
   var TICK_MS = 1000;
   var LOAD_MS = 20000;
   var RESIZE_MS = 250;
 
-  var D = Core.blank();
+  var $ = Base.$;
+  var doc = Core.blank();
   var docLength = 0;
-  var place = Core.place(D.settings);
+  var place = Core.place(doc.settings);
   var signature = "";
   var themeKey = "";
   var logoFile = null;
@@ -21,12 +21,10 @@ var Screen = (function () {
   var written = {};
   var formats = {};
   var resizeTimer = 0;
-
-  function $(id) {
-    return document.getElementById(id);
-  }
-
-  function noop() {}
+  // Loads are numbered as they are asked for; a reply older than the one
+  // applied last (replies can come back out of order) is dropped.
+  var loadsAsked = 0;
+  var loadApplied = 0;
 
   // The writes of a redraw leave alone what already shows the same, so that
   // redrawing an unchanged board (after each load) costs the browser no
@@ -48,10 +46,10 @@ var Screen = (function () {
     $(id).innerHTML = html;
   }
 
-  function setDoc(doc) {
-    D = doc;
-    docLength = JSON.stringify(D).length;
-    place = Core.place(D.settings);
+  function setDoc(newDoc) {
+    doc = newDoc;
+    docLength = JSON.stringify(doc).length;
+    place = Core.place(doc.settings);
   }
 
   // --- the place's clock ---
@@ -69,24 +67,23 @@ var Screen = (function () {
   // The current instant at the place: date text, HH:MM, seconds and the
   // minute of the day.
   function placeNow() {
-    var p = {};
-    formatOf(place.tz).formatToParts(new Date()).forEach(function (x) { p[x.type] = x.value; });
-    var hm = p.hour + ":" + p.minute;
+    var parts = {};
+    formatOf(place.tz).formatToParts(new Date()).forEach(function (part) { parts[part.type] = part.value; });
     return {
-      date: p.year + "-" + p.month + "-" + p.day,
-      hm: hm,
-      sec: p.second,
-      min: Number(p.hour) * 60 + Number(p.minute)
+      date: parts.year + "-" + parts.month + "-" + parts.day,
+      hm: parts.hour + ":" + parts.minute,
+      sec: parts.second,
+      min: Number(parts.hour) * 60 + Number(parts.minute)
     };
   }
 
   // Writes only the parts that changed; says whether any did.
-  function showClock(n, withSeconds) {
+  function showClock(now, withSeconds) {
     var el = $("sClock");
-    var sec = withSeconds ? n.sec : "";
+    var sec = withSeconds ? now.sec : "";
     var changed = false;
-    if (clockText[0] !== n.hm) {
-      el.firstChild.textContent = clockText[0] = n.hm;
+    if (clockText[0] !== now.hm) {
+      el.firstChild.textContent = clockText[0] = now.hm;
       changed = true;
     }
     if (clockText[1] !== sec) {
@@ -99,40 +96,43 @@ var Screen = (function () {
   function setTheme(key) {
     if (key === themeKey) return;
     themeKey = key;
-    var t = Core.THEMES[key];
-    var st = $("screen").style;
-    st.setProperty("--a", t.a);
-    st.setProperty("--b0", t.a);
-    st.setProperty("--g", t.g);
-    st.setProperty("--b1", "rgba(80,130,230,.35)");
+    var theme = Core.THEMES[key];
+    var style = $("screen").style;
+    style.setProperty("--a", theme.a);
+    style.setProperty("--b0", theme.a);
+    style.setProperty("--g", theme.g);
+    style.setProperty("--b1", "rgba(80,130,230,.35)");
   }
 
   // --- the header ---
 
-  function readingOf(w) {
-    if (!w.parasha) return "";
-    return w.fest ? w.parasha : "פרשת " + w.parasha;
+  function readingOf(week) {
+    if (!week.parasha) return "";
+    return week.fest ? week.parasha : "פרשת " + week.parasha;
   }
 
-  // The reading, the notes but the omer count, on Shabbat the special
-  // Shabbatot, and the omer count last. A name already in the line (a
-  // festival that is both the reading and a note) is not repeated.
+  // The parts of the reading line: the reading, the notes but the omer
+  // count, on Shabbat the special Shabbatot, and the omer count last. A name
+  // already in the line (a festival that is both the reading and a note) is
+  // not repeated.
   function lineOf(day) {
-    var notes = day.notes.filter(function (n) { return n.indexOf(OMER) !== 0; });
-    var omer = day.notes.filter(function (n) { return n.indexOf(OMER) === 0; });
-    var items = [readingOf(day.w)].concat(notes, day.wd === 6 ? day.w.special : [], omer);
-    return items.filter(function (x, i) { return x && items.indexOf(x) === i; }).join(SEP);
+    var notes = day.notes.filter(function (note) { return note.indexOf(OMER) !== 0; });
+    var omer = day.notes.filter(function (note) { return note.indexOf(OMER) === 0; });
+    var parts = [readingOf(day.w)].concat(notes, day.wd === 6 ? day.w.special : [], omer);
+    return parts.filter(function (part, i) { return part && parts.indexOf(part) === i; });
   }
 
-  function header(S, day, date) {
-    setText("sName", S.shul);
-    setText("sSub2", S.sub);
-    setHidden("sSub2", !S.sub);
+  function header(settings, day, date) {
+    setText("sName", settings.shul);
+    setText("sSub2", settings.sub);
+    setHidden("sSub2", !settings.sub);
     setText("sHeb", "יום " + Core.DAYS[day.wd] + ", " + day.heb);
     setText("sGreg", Core.shortY(date));
-    setText("sPar", lineOf(day));
+    setHTML("sPar", ScreenParts.line(lineOf(day)));
   }
 
+  // The logo, none without a file; a file that cannot be loaded hides it
+  // (see start).
   function logo(file) {
     if (file === logoFile) return;
     logoFile = file;
@@ -144,67 +144,67 @@ var Screen = (function () {
 
   // --- the lists ---
 
-  function countdown(d) {
-    if (d === 0) return "עכשיו";
-    if (d < 60) return "בעוד " + d + " דק׳";
-    if (d < 120) return "בעוד " + Math.floor(d / 60) + ":" + ("0" + (d % 60)).slice(-2) + " שעות";
+  function countdown(minutes) {
+    if (minutes === 0) return "עכשיו";
+    if (minutes < 60) return "בעוד " + minutes + " דק׳";
+    if (minutes < 120) return "בעוד " + Math.floor(minutes / 60) + ":" + ("0" + (minutes % 60)).slice(-2) + " שעות";
     return "";
   }
 
   // Rows of entries {n, t, hl}: past ones dimmed, the first one not past is
   // next, with its countdown.
-  function rowsHTML(entries, now) {
+  function rowsHTML(entries, nowMin) {
     var next = -1;
-    return entries.map(function (e, i) {
-      var d = Cal.toMin(e.t) - now;
-      var cls = d < 0 ? "s-past" : "";
-      var cd = "";
-      if (d >= 0 && next < 0) {
+    return entries.map(function (entry, i) {
+      var away = Cal.toMin(entry.t) - nowMin;
+      var mark = away < 0 ? "s-past" : "";
+      var left = "";
+      if (away >= 0 && next < 0) {
         next = i;
-        cls = "s-next";
-        cd = countdown(d);
+        mark = "s-next";
+        left = countdown(away);
       }
-      return '<li class="' + cls + '"><span class="s-n">' + Core.esc(e.n) +
-        (cd ? "<small>" + cd + "</small>" : "") + '</span><b class="s-t' + (e.hl ? " s-hl" : "") + '">' +
-        Core.esc(e.t) + "</b></li>";
+      return '<li class="' + mark + '"><span class="s-n">' + Core.esc(entry.n) +
+        (left ? "<small>" + left + "</small>" : "") + '</span><b class="s-t' + (entry.hl ? " s-hl" : "") + '">' +
+        Core.esc(entry.t) + "</b></li>";
     }).join("");
   }
 
-  function lists(S, day, now) {
+  function lists(settings, day, nowMin) {
     setHTML("sPray", day.list.length
-      ? rowsHTML(day.list, now)
+      ? rowsHTML(day.list, nowMin)
       : '<li class="s-past"><span class="s-n">אין תפילות להיום</span></li>');
-    setHTML("sZ", rowsHTML(day.z.filter(function (z) { return Core.okTime(z.t); }), now));
+    setHTML("sZ", rowsHTML(day.z.filter(function (time) { return Core.okTime(time.t); }), nowMin));
     setHTML("sShab",
       '<div><span>🕯️ הדלקת נרות</span><b>' + Core.esc(day.w.candle) + "</b></div>" +
       '<div><span>✨ צאת השבת</span><b>' + Core.esc(day.w.out) + "</b></div>");
-    setHidden("sPray", !S.showPray);
-    setHidden("sShab", !S.showShab);
-    setText("sPrayH", !S.showPray && S.showShab ? "🕯️ שבת" : S.prayTitle || "🙏 תפילות היום");
+    setHidden("sPray", !settings.showPray);
+    setHidden("sShab", !settings.showShab);
+    setText("sPrayH", !settings.showPray && settings.showShab ? "🕯️ שבת" : settings.prayTitle || "🙏 תפילות היום");
   }
 
   // --- the announcements ---
 
-  function shabbatItem(S, w) {
-    var text = "הדלקת נרות " + w.candle + GAP + "צאת השבת " + w.out;
-    if (S.rt) text += GAP + "ר״ת " + w.rt;
+  // The Shabbat item: its times, and the special Shabbatot, as lists of parts.
+  function shabbatItem(settings, week) {
+    var times = ["הדלקת נרות " + week.candle, "צאת השבת " + week.out];
+    if (settings.rt) times.push("ר״ת " + week.rt);
     return {
       sign: "🕯️",
       kind: "שבת שלום",
-      title: readingOf(w) || "שבת קודש",
-      text: text,
-      sub: w.special.join(SEP),
-      nb: true
+      title: readingOf(week) || "שבת קודש",
+      text: times,
+      sub: week.special
     };
   }
 
-  function slideItems(S, day, n) {
-    var out = day.wd >= 5 ? [shabbatItem(S, day.w)] : [];
-    Core.liveSlides(D, n.date, n.min).forEach(function (x) {
-      var kind = Core.KINDS[x.k] || Core.KINDS.msg;
-      out.push({ sign: kind.sign, kind: kind.name, title: x.title, text: x.text, sub: x.sub });
+  function slideItems(settings, day, now) {
+    var out = day.wd >= 5 ? [shabbatItem(settings, day.w)] : [];
+    Core.liveSlides(doc, now.date, now.min).forEach(function (slide) {
+      var kind = Core.KINDS[slide.k] || Core.KINDS.msg;
+      out.push({ sign: kind.sign, kind: kind.name, title: slide.title, text: slide.text, sub: slide.sub });
     });
-    if (!out.length) out.push({ sign: "✡️", kind: "", title: S.shul, text: day.heb, sub: "" });
+    if (!out.length) out.push({ sign: "✡️", kind: "", title: settings.shul, text: day.heb, sub: "" });
     return out;
   }
 
@@ -214,32 +214,32 @@ var Screen = (function () {
     return window.innerHeight > 1.05 * window.innerWidth;
   }
 
-  function redraw(n) {
-    var S = D.settings;
-    var day = Core.day(D, n.date);
+  function redraw(now) {
+    var settings = doc.settings;
+    var day = Core.day(doc, now.date);
     var portrait = isPortrait();
     $("screen").classList.toggle("s-portrait", portrait);
-    header(S, day, n.date);
-    ScreenZones.apply($("sBody"), S, portrait);
-    logo(S.logo);
-    lists(S, day, n.min);
-    ScreenSlides.draw(slideItems(S, day, n));
-    ScreenMedia.draw(Core.liveMedia(D, n.date, n.min), S.mediaSecs);
-    ScreenTicker.set(S.ticker.trim(), S.tickSpeed);
+    header(settings, day, now.date);
+    ScreenZones.apply($("sBody"), settings, portrait);
+    logo(settings.logo);
+    lists(settings, day, now.min);
+    ScreenSlides.draw(slideItems(settings, day, now));
+    ScreenMedia.draw(Core.liveMedia(doc, now.date, now.min), settings.mediaSecs);
+    ScreenTicker.set(settings.ticker.trim(), settings.tickSpeed);
     ScreenFit.fit($("sPray"));
     ScreenFit.fit($("sZ"));
   }
 
   function tick() {
-    var S = D.settings;
-    setTheme(S.theme);
-    var n = placeNow();
+    var settings = doc.settings;
+    setTheme(settings.theme);
+    var now = placeNow();
     // The cross-fades that are over end in the frame that draws the clock.
-    if (showClock(n, S.showSec)) ScreenFade.settle();
-    var sig = n.date + "|" + n.hm + "|" + docLength;
+    if (showClock(now, settings.showSec)) ScreenFade.settle();
+    var sig = now.date + "|" + now.hm + "|" + docLength;
     if (sig === signature) return;
     signature = sig;
-    redraw(n);
+    redraw(now);
   }
 
   // Clears the redraw signature and runs the tick: a full redraw.
@@ -250,9 +250,12 @@ var Screen = (function () {
 
   // Loads the document; a failed load keeps the one the board has.
   function load() {
+    var asked = ++loadsAsked;
     return Base.api("/api/state").then(function (state) {
+      if (asked < loadApplied) return;
+      loadApplied = asked;
       setDoc(Core.normalize(state.data));
-    }, noop).then(refresh);
+    }, Base.noop).then(refresh);
   }
 
   function onResize() {
@@ -265,35 +268,38 @@ var Screen = (function () {
   }
 
   // Ticks just after each turn of the second, so that the seconds shown
-  // change evenly.
+  // change evenly. The next tick is set before this one runs: a tick that
+  // throws does not stop the clock.
   function everySecond() {
     setTimeout(function () {
-      tick();
       everySecond();
+      tick();
     }, TICK_MS - (Date.now() % TICK_MS) + 15);
   }
 
-  function beat() {
-    fetch("/alive", { cache: "no-store" }).catch(noop);
+  // What starts once the first load is over, whether or not it succeeded.
+  function startMoving() {
+    everySecond();
+    ScreenSlides.start(function () { return doc.settings.secs; });
+    ScreenTicker.start();
   }
 
   // Opens the board: in the editor's preview there is no top bar, no mouse
-  // handling and no Escape.
+  // handling and no Escape. The loads are set going first, so that nothing
+  // that fails later on keeps the board from taking the next change.
   function start(preview) {
+    setInterval(load, LOAD_MS);
+    Base.heartbeat();
     var root = document.documentElement;
     root.classList.add("scr");
     if (preview) root.classList.add("pv");
     $("screen").hidden = false;
-    setInterval(beat, 5000);
+    $("sLogo").addEventListener("error", function () { $("sLogo").hidden = true; });
     if (!preview) ScreenBar.start();
     window.addEventListener("resize", onResize);
+    // The page-level name the editor calls in its preview frame after a save.
     window.__refresh = load;
-    load().then(function () {
-      everySecond();
-      ScreenSlides.start(function () { return D.settings.secs; });
-      ScreenTicker.start();
-      setInterval(load, LOAD_MS);
-    });
+    load().finally(startMoving);
   }
 
   return { start: start, refresh: refresh };

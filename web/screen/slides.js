@@ -1,12 +1,11 @@
 // The screen's announcements zone: the items drawn, the one shown, the dots,
 // and the rotation. Items are drawn anew only when their content changes, so
-// a redraw never interrupts the rotation or a cross-fade.
+// a redraw never interrupts the rotation or a cross-fade. An item's text and
+// small line are each a text, or a list of parts (the Shabbat item's times,
+// the special Shabbatot) that ScreenParts sets out.
 var ScreenSlides = (function () {
   "use strict";
   var PARTS = ["sign", "kind", "title", "text", "sub"];
-  // The separator of the Shabbat item's times; an item marked `nb` breaks
-  // its text only there.
-  var GAP = "   ·   ";
   var FADE_MS = 1000;
   var DOT_MS = 400;
   var items = [];
@@ -21,24 +20,30 @@ var ScreenSlides = (function () {
 
   // The content of a list of items, every part compared.
   function keyOf(list) {
-    return JSON.stringify(list.map(function (it) {
-      return PARTS.map(function (p) { return it[p] || ""; });
+    return JSON.stringify(list.map(function (item) {
+      return PARTS.map(function (part) { return item[part] || ""; });
     }));
   }
 
-  function textHTML(it) {
-    if (!it.nb) return Core.esc(it.text);
-    return it.text.split(GAP).map(function (p) { return '<span class="s-nb">' + Core.esc(p) + "</span>"; }).join(GAP);
+  // Whether a text, or a list of parts, has anything to show.
+  function filled(value) {
+    return Array.isArray(value) ? value.length > 0 : Boolean(value);
   }
 
-  function itemHTML(it, i) {
-    var h = '<div class="s-item" data-i="' + i + '">';
-    if (it.sign) h += '<div class="s-sign">' + Core.esc(it.sign) + "</div>";
-    if (it.kind) h += '<div class="s-kind">' + Core.esc(it.kind) + "</div>";
-    if (it.title) h += '<h2 class="s-title">' + Core.esc(it.title) + "</h2>";
-    if (it.text) h += '<p class="s-text">' + textHTML(it) + "</p>";
-    if (it.sub) h += '<div class="s-sub">' + Core.esc(it.sub) + "</div>";
-    return h + "</div>";
+  function itemHTML(item, i) {
+    var html = '<div class="s-item" data-i="' + i + '">';
+    if (item.sign) html += '<div class="s-sign">' + Core.esc(item.sign) + "</div>";
+    if (item.kind) html += '<div class="s-kind">' + Core.esc(item.kind) + "</div>";
+    if (item.title) html += '<h2 class="s-title">' + Core.esc(item.title) + "</h2>";
+    if (filled(item.text)) {
+      var text = Array.isArray(item.text) ? ScreenParts.spread(item.text) : Core.esc(item.text);
+      html += '<p class="s-text">' + text + "</p>";
+    }
+    if (filled(item.sub)) {
+      var sub = Array.isArray(item.sub) ? ScreenParts.line(item.sub) : Core.esc(item.sub);
+      html += '<div class="s-sub">' + sub + "</div>";
+    }
+    return html + "</div>";
   }
 
   function dotsHTML() {
@@ -49,9 +54,8 @@ var ScreenSlides = (function () {
   // Marks the current item and its dot; cross-fades unless the items were
   // just drawn.
   function show(instant) {
-    var z = zone();
-    var shown = z.querySelectorAll(".s-item");
-    var dots = z.querySelectorAll(".s-dots i");
+    var shown = zone().querySelectorAll(".s-item");
+    var dots = zone().querySelectorAll(".s-dots i");
     for (var i = 0; i < shown.length; i++) ScreenFade.fade(shown[i], i === index, FADE_MS, instant);
     for (var j = 0; j < dots.length; j++) ScreenFade.fade(dots[j], j === index, DOT_MS, instant, "::after");
   }
@@ -59,9 +63,9 @@ var ScreenSlides = (function () {
   // Draws the items unless they equal those drawn last; the index shown
   // stays, taken modulo the new number of items.
   function draw(list) {
-    var k = keyOf(list);
-    if (k === key) return;
-    key = k;
+    var content = keyOf(list);
+    if (content === key) return;
+    key = content;
     items = list;
     index = items.length ? index % items.length : 0;
     zone().innerHTML = items.map(itemHTML).join("") + dotsHTML();

@@ -26,7 +26,9 @@ var ScreenTicker = (function () {
   }
 
   // Measures the text and starts it over from just outside the left edge.
-  // The speed is in pixels per second for a window 900 pixels high.
+  // The speed is in pixels per second for a window 900 pixels high. In a
+  // window of no size (a hidden preview frame) there is no way to go and no
+  // speed: the line waits for the resize that gives it some.
   function restart() {
     stop();
     measured = true;
@@ -34,19 +36,21 @@ var ScreenTicker = (function () {
     var width = line().offsetWidth;
     var barWidth = bar().clientWidth;
     var pxPerSecond = speed * (window.innerHeight / 900);
+    var ms = (barWidth + width) / pxPerSecond * 1000;
+    if (!(ms > 0 && isFinite(ms))) return;
     run = line().animate(
       [{ transform: "translateX(" + -width + "px)" }, { transform: "translateX(" + barWidth + "px)" }],
-      { duration: (barWidth + width) / pxPerSecond * 1000, iterations: Infinity, easing: "linear" });
+      { duration: ms, iterations: Infinity, easing: "linear" });
   }
 
   // The text to run and its speed; an empty text hides the line but keeps
   // its band. A new text, or a new speed, starts over from the left.
-  function set(t, pixelsPerSecond) {
-    if (t === text && pixelsPerSecond === speed && measured) return;
+  function set(newText, pixelsPerSecond) {
+    if (newText === text && pixelsPerSecond === speed && measured) return;
     speed = pixelsPerSecond;
-    if (t !== text) line().textContent = t;
-    text = t;
-    bar().classList.toggle("s-off", !t);
+    if (newText !== text) line().textContent = newText;
+    text = newText;
+    bar().classList.toggle("s-off", !newText);
     restart();
   }
 

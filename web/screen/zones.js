@@ -7,21 +7,21 @@ var ScreenZones = (function () {
   var FLEX = "minmax(0, 1fr)";
 
   // Whether a zone's content may be shown at all.
-  function showable(k, S) {
-    if (k === "pray") return S.showPray || S.showShab;
-    if (k === "zmanim") return S.showZ;
-    return k === "slides" || k === "media";
+  function showable(name, settings) {
+    if (name === "pray") return settings.showPray || settings.showShab;
+    if (name === "zmanim") return settings.showZ;
+    return name === "slides" || name === "media";
   }
 
   // The zones shown, in the order right, centre, left, each with whether it
   // is the centre; the announcements alone when nothing else can be shown.
-  function shownZones(S) {
-    var L = S.layout;
+  function shownZones(settings) {
+    var layout = settings.layout;
     var out = [];
-    [["r", L.r], ["c", L.c], ["l", L.l]].forEach(function (p) {
-      if (showable(p[1], S)) out.push({ k: p[1], centre: p[0] === "c" });
+    [["r", layout.r], ["c", layout.c], ["l", layout.l]].forEach(function (side) {
+      if (showable(side[1], settings)) out.push({ name: side[1], centre: side[0] === "c" });
     });
-    return out.length ? out : [{ k: "slides", centre: true }];
+    return out.length ? out : [{ name: "slides", centre: true }];
   }
 
   // The index of the flexible zone: the centre, else the second of two or
@@ -31,27 +31,28 @@ var ScreenZones = (function () {
     return zones.length >= 2 ? 1 : 0;
   }
 
-  // The grid of the body for settings S: the template's columns and rows and,
-  // for each zone shown, its element id, column and row ("" when hidden).
-  function plan(S, portrait) {
-    var zones = shownZones(S);
+  // The grid of the body for the settings: the template's columns and rows
+  // and, for each zone shown, its element id, column and row ("" when
+  // hidden).
+  function plan(settings, portrait) {
+    var zones = shownZones(settings);
     var flex = flexIndex(zones);
     var place = {};
-    Object.keys(IDS).forEach(function (k) { place[IDS[k]] = null; });
+    Object.keys(IDS).forEach(function (name) { place[IDS[name]] = null; });
     if (!portrait) {
-      zones.forEach(function (z, i) { place[IDS[z.k]] = { col: String(i + 1), row: "1" }; });
+      zones.forEach(function (zone, i) { place[IDS[zone.name]] = { col: String(i + 1), row: "1" }; });
       return {
-        columns: zones.map(function (z, i) { return i === flex ? FLEX : WIDTHS[z.k]; }).join(" "),
+        columns: zones.map(function (zone, i) { return i === flex ? FLEX : WIDTHS[zone.name]; }).join(" "),
         rows: FLEX,
         place: place
       };
     }
     // Portrait: the centre (or the first zone) across the top, the others
     // side by side under it.
-    var first = zones.some(function (z) { return z.centre; }) ? flex : 0;
-    var rest = zones.filter(function (z, i) { return i !== first; });
-    place[IDS[zones[first].k]] = { col: "1 / -1", row: "1" };
-    rest.forEach(function (z, i) { place[IDS[z.k]] = { col: String(i + 1), row: "2" }; });
+    var first = zones.some(function (zone) { return zone.centre; }) ? flex : 0;
+    var rest = zones.filter(function (zone, i) { return i !== first; });
+    place[IDS[zones[first].name]] = { col: "1 / -1", row: "1" };
+    rest.forEach(function (zone, i) { place[IDS[zone.name]] = { col: String(i + 1), row: "2" }; });
     return {
       columns: rest.length === 2 ? FLEX + " " + FLEX : FLEX,
       rows: rest.length ? FLEX + " minmax(0, 1.15fr)" : FLEX,
@@ -64,15 +65,15 @@ var ScreenZones = (function () {
     if (el.style[name] !== value) el.style[name] = value;
   }
 
-  // Puts the zones of settings S into the body element; what is already in
-  // place is left alone, so that an unchanged plan costs no layout.
-  function apply(body, S, portrait) {
-    var p = plan(S, portrait);
-    setStyle(body, "gridTemplateColumns", p.columns);
-    setStyle(body, "gridTemplateRows", p.rows);
-    Object.keys(p.place).forEach(function (id) {
+  // Puts the zones of the settings into the body element; what is already
+  // in place is left alone, so that an unchanged plan costs no layout.
+  function apply(body, settings, portrait) {
+    var grid = plan(settings, portrait);
+    setStyle(body, "gridTemplateColumns", grid.columns);
+    setStyle(body, "gridTemplateRows", grid.rows);
+    Object.keys(grid.place).forEach(function (id) {
       var el = document.getElementById(id);
-      var at = p.place[id];
+      var at = grid.place[id];
       if (el.hidden !== !at) el.hidden = !at;
       setStyle(el, "gridColumn", at ? at.col : "");
       setStyle(el, "gridRow", at ? at.row : "");
