@@ -72,15 +72,14 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     }
     i += n;
   }
-  while (!joined.empty() && (joined.back() == '.' || joined.back() == ' ')) {
-    joined.pop_back();
-    --count;
-  }
+  // The cut comes before the trim, so that a space or dot the cut leaves at
+  // the end goes too.
   if (count > kNameLimit) {
     size_t end = 0;
     for (size_t k = 0; k < kNameLimit; ++k) end += common::decodeUTF8(joined, end).second;
     joined.resize(end);
   }
+  while (!joined.empty() && (joined.back() == '.' || joined.back() == ' ')) joined.pop_back();
   return joined.empty() ? std::string(fallback) : joined;
 }
 
