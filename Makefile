@@ -3,8 +3,8 @@
 # make bench  build and print the benchmark figures
 # make windows  cross-build build/windows/Melvora.exe (also part of make test)
 # make asan   the program and unit tests with address and undefined-behaviour
-#             checks, run through the unit and the server's end-to-end tests
-#             (also part of make test)
+#             checks, run through the unit and end-to-end tests (also part
+#             of make test)
 # make fuzz   the libFuzzer targets of tests/fuzz, ten minutes each side by
 #             side; QUICK=1 (or FUZZ_SECONDS=60) for a minute each
 BUILD ?= build
@@ -47,13 +47,12 @@ test-e2e:
 # The first sanitizer report ends the process. The end-to-end tests start the
 # program with an environment of their own and never see how it ends, so
 # there it runs through a wrapper that sets the checks and sends every report
-# to a file under reports/; any such file fails the run. The page's own files
-# (base, screen*) drive chromium more than the server and are left out, and
-# windows.test.js runs the Windows build under wine, not this one.
+# to a file under reports/; any such file fails the run. Every end-to-end
+# file runs but windows.test.js, which runs the Windows build under wine.
 ASAN_DIR = $(abspath $(ASAN_BUILD))
 ASAN_CHECKS = halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 UBSAN_CHECKS = halt_on_error=1:abort_on_error=1:print_stacktrace=1
-ASAN_E2E = store store.crash backups media guards startup liveness browser
+ASAN_E2E = $(filter-out tests/e2e/windows.test.js,$(wildcard tests/e2e/*.test.js))
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=address,undefined >/dev/null
@@ -65,8 +64,8 @@ asan: deps
 	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
 	  '$(ASAN_DIR)/melvora' >$(ASAN_DIR)/melvora-checked
 	@chmod +x $(ASAN_DIR)/melvora-checked
-	MELVORA_BIN=$(ASAN_DIR)/melvora-checked flock -o /tmp/melvora-e2e.lock \
-	  node --test --test-concurrency=1 $(ASAN_E2E:%=tests/e2e/%.test.js); status=$$?; \
+	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked flock -o /tmp/melvora-e2e.lock \
+	  node --test --test-concurrency=1 $(ASAN_E2E); status=$$?; \
 	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
 	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \
 	  fi; exit $$status
