@@ -2,10 +2,19 @@
 # make test   install what is missing, build, run every test layer
 # make bench  build and print the benchmark figures
 # make windows  cross-build build/windows/Melvora.exe (also part of make test)
+# make format rewrite the C++ and JavaScript files with their formatters
+# make asan   the program and unit tests with address and undefined-behaviour
+#             checks, run through the unit and end-to-end tests (also part
+#             of make test)
+# make fuzz   the libFuzzer targets of tests/fuzz, ten minutes each side by
+#             side; QUICK=1 (or FUZZ_SECONDS=60) for a minute each
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= $(if $(QUICK),60,600)
 
-.PHONY: all deps build windows run test test-tools test-server test-web test-e2e bench clean
+.PHONY: all deps build windows run format test test-tools test-server test-web test-e2e asan fuzz bench clean
 
 all: build
 
@@ -23,11 +32,16 @@ run: build
 	$(BUILD)/melvora
 
 test: build windows
-	@$(MAKE) --no-print-directory test-tools test-server test-web test-e2e
+	@$(MAKE) --no-print-directory test-tools test-server test-web test-e2e asan
 
-# The repository's own rules: includes point down the layers.
+# The repository's own rules: includes point down the layers, and every C++
+# and JavaScript file is laid out by its formatter.
 test-tools:
 	tests/tools/check-includes.sh
+	scripts/format --check
+
+format: deps
+	scripts/format
 
 test-server:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -40,9 +54,44 @@ test-web:
 test-e2e:
 	flock -o /tmp/melvora-e2e.lock node --test --test-concurrency=1 tests/e2e/
 
+# The first sanitizer report ends the process. The end-to-end tests start the
+# program with an environment of their own and never see how it ends, so
+# there it runs through a wrapper that sets the checks and sends every report
+# to a file under reports/; any such file fails the run. Every end-to-end
+# file runs but windows.test.js, which runs the Windows build under wine.
+ASAN_DIR = $(abspath $(ASAN_BUILD))
+ASAN_CHECKS = halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
+UBSAN_CHECKS = halt_on_error=1:abort_on_error=1:print_stacktrace=1
+ASAN_E2E = $(filter-out tests/e2e/windows.test.js,$(wildcard tests/e2e/*.test.js))
+
+asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=$(ASAN_CHECKS) UBSAN_OPTIONS=$(UBSAN_CHECKS) ctest --output-on-failure -j $(JOBS)
+	@rm -rf $(ASAN_DIR)/reports && mkdir -p $(ASAN_DIR)/reports
+	@printf '#!/bin/sh\nexport ASAN_OPTIONS=%s UBSAN_OPTIONS=%s\nexec %s "$$@"\n' \
+	  '$(ASAN_CHECKS):log_path=$(ASAN_DIR)/reports/asan' \
+	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
+	  '$(ASAN_DIR)/melvora' >$(ASAN_DIR)/melvora-checked
+	@chmod +x $(ASAN_DIR)/melvora-checked
+	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked flock -o /tmp/melvora-e2e.lock \
+	  node --test --test-concurrency=1 $(ASAN_E2E); status=$$?; \
+	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
+	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \
+	  fi; exit $$status
+
+# With Debian's clang 15 and libFuzzer, in a build folder of their own; the
+# normal build never needs clang.
+fuzz:
+	@scripts/install-deps --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-15 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMELVORA_TESTS=OFF -DMELVORA_FUZZ=ON -DMELVORA_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	@scripts/install-deps --bench
 	@bench/run
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

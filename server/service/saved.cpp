@@ -76,6 +76,8 @@ std::string safeName(std::string_view name, std::string_view fallback) {
     joined.pop_back();
     --count;
   }
+  // Nothing is trimmed after the cut: the name always has an extension after
+  // it, so a space or dot the cut leaves at its end is harmless.
   if (count > kNameLimit) {
     size_t end = 0;
     for (size_t k = 0; k < kNameLimit; ++k) end += common::decodeUTF8(joined, end).second;

@@ -43,7 +43,9 @@ TEST(SafeName, Cases) {
        "b",
        "a b"},  // em spaces inside
       {repeat(alef, 70), repeat(alef, 60)},
-      {repeat("a", 59) + " b", repeat("a", 59) + " "},  // nothing is trimmed after the cut
+      // Nothing is trimmed after the cut.
+      {repeat("a", 59) + " b", repeat("a", 59) + " "},
+      {repeat(alef, 58) + ". b", repeat(alef, 58) + ". "},
       {repeat("a", 60) + "...", repeat("a", 60)},
   };
   for (const auto& c : cases) EXPECT_EQ(service::safeName(c.name, "Melvora"), c.out) << c.name;
