@@ -30,7 +30,9 @@ const WARM_RUNS = 2000;
 // cold run. Returns times in milliseconds.
 function measure(opts) {
   function median(xs) {
-    const s = xs.slice().sort(function (a, b) { return a - b; });
+    const s = xs.slice().sort(function (a, b) {
+      return a - b;
+    });
     return s[Math.floor(s.length / 2)];
   }
   function timed(f) {
@@ -42,25 +44,52 @@ function measure(opts) {
   // tenth of a millisecond in a browser) does not swamp a quick call.
   function perCall(f, batch) {
     const xs = [];
-    for (let i = 0; i < 21; i++) xs.push(timed(function () { for (let j = 0; j < batch; j++) f(); }) / batch);
+    for (let i = 0; i < 21; i++)
+      xs.push(
+        timed(function () {
+          for (let j = 0; j < batch; j++) f();
+        }) / batch
+      );
     return median(xs);
   }
   const jerusalem = { lat: 31.778, lon: 35.235 };
   if (opts.clock) {
-    new Intl.DateTimeFormat("en-GB", { hour: "2-digit", minute: "2-digit", hourCycle: "h23", timeZone: "Asia/Jerusalem" })
-      .format(new Date());
+    new Intl.DateTimeFormat("en-GB", {
+      hour: "2-digit",
+      minute: "2-digit",
+      hourCycle: "h23",
+      timeZone: "Asia/Jerusalem"
+    }).format(new Date());
   }
-  if (opts.cold === "schedule") return timed(function () { Cal.schedule(5785, false); });
-  if (opts.cold === "parasha") return timed(function () { Cal.parasha("2025-03-15", true); });
+  if (opts.cold === "schedule")
+    return timed(function () {
+      Cal.schedule(5785, false);
+    });
+  if (opts.cold === "parasha")
+    return timed(function () {
+      Cal.parasha("2025-03-15", true);
+    });
   Cal.parasha("2025-03-15", true);
   Cal.schedule(5785, false);
   return {
-    schedule: perCall(function () { Cal.schedule(5785, false); }, opts.warmRuns),
-    parasha: perCall(function () { Cal.parasha("2025-03-15", true); }, opts.warmRuns),
-    hd: perCall(function () { Cal.hd("2025-03-15"); }, opts.warmRuns),
-    dayNote: perCall(function () { Cal.dayNote("2025-03-15", true); }, opts.warmRuns),
-    zmanim: perCall(function () { Cal.zmanim("2025-06-20", jerusalem); }, opts.warmRuns),
-    hhmm: perCall(function () { Cal.hhmm(1750405680000, "Asia/Jerusalem", ""); }, opts.warmRuns / 10)
+    schedule: perCall(function () {
+      Cal.schedule(5785, false);
+    }, opts.warmRuns),
+    parasha: perCall(function () {
+      Cal.parasha("2025-03-15", true);
+    }, opts.warmRuns),
+    hd: perCall(function () {
+      Cal.hd("2025-03-15");
+    }, opts.warmRuns),
+    dayNote: perCall(function () {
+      Cal.dayNote("2025-03-15", true);
+    }, opts.warmRuns),
+    zmanim: perCall(function () {
+      Cal.zmanim("2025-06-20", jerusalem);
+    }, opts.warmRuns),
+    hhmm: perCall(function () {
+      Cal.hhmm(1750405680000, "Asia/Jerusalem", "");
+    }, opts.warmRuns / 10)
   };
 }
 
@@ -80,14 +109,22 @@ function report(where, cold, warm) {
   const f = (x) => x.toFixed(4).padStart(10);
   console.log(where);
   COLD.forEach(([, , label], i) => {
-    console.log("  " + label + f(median(cold[i])) + " ms  (median of " + cold[i].length + " fresh loads)");
+    console.log(
+      "  " + label + f(median(cold[i])) + " ms  (median of " + cold[i].length + " fresh loads)"
+    );
   });
   console.log("  Cal.schedule warm                  " + f(warm.schedule) + " ms");
   console.log("  Cal.parasha warm                   " + f(warm.parasha) + " ms");
   console.log("  Cal.hd warm                        " + f(warm.hd) + " ms");
   console.log("  Cal.dayNote warm                   " + f(warm.dayNote) + " ms");
-  console.log("  Cal.zmanim                         " + f(warm.zmanim) + " ms  (one day: six depressions and noon)");
-  console.log("  Cal.hhmm                           " + f(warm.hhmm) + " ms  (one formatter per zone, kept)");
+  console.log(
+    "  Cal.zmanim                         " +
+      f(warm.zmanim) +
+      " ms  (one day: six depressions and noon)"
+  );
+  console.log(
+    "  Cal.hhmm                           " + f(warm.hhmm) + " ms  (one formatter per zone, kept)"
+  );
 }
 
 // A fresh Cal (empty caches) in node's main realm for each run.
@@ -97,7 +134,9 @@ function inNode() {
     vm.runInThisContext(code, { filename: FILE });
     return measure(o);
   };
-  const cold = COLD.map(([what, clock]) => Array.from({ length: COLD_RUNS }, () => run({ cold: what, clock })));
+  const cold = COLD.map(([what, clock]) =>
+    Array.from({ length: COLD_RUNS }, () => run({ cold: what, clock }))
+  );
   report("node " + process.version, cold, run({ warmRuns: WARM_RUNS }));
 }
 
@@ -105,8 +144,14 @@ async function inChromium() {
   const { chromium } = require(path.join(root, "node_modules", "playwright-core"));
   const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"]
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync"
+    ]
   });
   const code = fs.readFileSync(path.join(root, FILE), "utf8");
   const fresh = async () => {
@@ -128,7 +173,11 @@ async function inChromium() {
     const cold = [];
     for (const [what, clock] of COLD) cold.push(await coldRuns(what, clock));
     const page = await fresh();
-    report("chromium " + browser.version(), cold, await page.evaluate(measure, { warmRuns: WARM_RUNS }));
+    report(
+      "chromium " + browser.version(),
+      cold,
+      await page.evaluate(measure, { warmRuns: WARM_RUNS })
+    );
   } finally {
     await browser.close();
   }

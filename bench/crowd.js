@@ -11,7 +11,10 @@ const socks = [];
 
 function open(first) {
   return new Promise((resolve) => {
-    const s = net.connect(port, '127.0.0.1', () => { s.write(first); resolve(s); });
+    const s = net.connect(port, '127.0.0.1', () => {
+      s.write(first);
+      resolve(s);
+    });
     s.on('error', () => {});
     s.on('data', () => {});
     socks.push(s);
@@ -21,10 +24,19 @@ function open(first) {
 function once() {
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
-    const req = http.get({ host: '127.0.0.1', port, path: '/api/ping', agent: false, headers: { Host: host, 'X-Token': token } }, (res) => {
-      res.resume();
-      res.on('end', () => resolve(Number(process.hrtime.bigint() - t0) / 1e6));
-    });
+    const req = http.get(
+      {
+        host: '127.0.0.1',
+        port,
+        path: '/api/ping',
+        agent: false,
+        headers: { Host: host, 'X-Token': token },
+      },
+      (res) => {
+        res.resume();
+        res.on('end', () => resolve(Number(process.hrtime.bigint() - t0) / 1e6));
+      },
+    );
     req.on('error', reject);
   });
 }
@@ -33,13 +45,17 @@ function once() {
   for (let i = 0; i < 100; i++) await open(`GET /alive HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
   const slow = [];
   for (let i = 0; i < 50; i++) slow.push(await open('GET /alive HTTP/1.1\r\nHo'));
-  const drip = setInterval(() => { for (const s of slow) s.write('o'); }, 500);
+  const drip = setInterval(() => {
+    for (const s of slow) s.write('o');
+  }, 500);
   await new Promise((r) => setTimeout(r, 500));
   const times = [];
   for (let i = 0; i < 200; i++) times.push(await once());
   clearInterval(drip);
   times.sort((a, b) => a - b);
   const q = (p) => times[Math.min(times.length - 1, Math.floor(p * times.length))].toFixed(2);
-  console.log(`new request with 100 idle + 50 slow clients: p50 ${q(0.5)} ms, p99 ${q(0.99)} ms, max ${q(1)} ms`);
+  console.log(
+    `new request with 100 idle + 50 slow clients: p50 ${q(0.5)} ms, p99 ${q(0.99)} ms, max ${q(1)} ms`,
+  );
   for (const s of socks) s.destroy();
 })();

@@ -33,11 +33,18 @@ async function fullBoard(s) {
   const two = await s.upload('image/png', await s.picture('תמונה 2', { from: '#6b1530' }));
   const slides = [];
   for (let i = 0; i < 8; i++) {
-    slides.push({ k: ['msg', 'mazal', 'shiur', 'thanks'][i % 4], title: `מודעה ${i + 1}`, text: 'טקסט של מודעה לדוגמה, '.repeat(6), sub: 'שורה קטנה' });
+    slides.push({
+      k: ['msg', 'mazal', 'shiur', 'thanks'][i % 4],
+      title: `מודעה ${i + 1}`,
+      text: 'טקסט של מודעה לדוגמה, '.repeat(6),
+      sub: 'שורה קטנה',
+    });
   }
   return board({
     settings: {
-      layout: { r: 'pray', c: 'slides', l: 'media' }, secs: 5, mediaSecs: 3,
+      layout: { r: 'pray', c: 'slides', l: 'media' },
+      secs: 5,
+      mediaSecs: 3,
       ticker: 'שיעור דף יומי בכל ערב אחרי תפילת ערבית · נא לכבות טלפונים ניידים · '.repeat(3),
     },
     slides,
@@ -59,7 +66,10 @@ async function overMinute(page, cdp) {
   const a = await metrics(cdp);
   await page.waitForTimeout(SECONDS * 1000);
   const b = await metrics(cdp);
-  return { task: (b.TaskDuration - a.TaskDuration) * 1000, script: (b.ScriptDuration - a.ScriptDuration) * 1000 };
+  return {
+    task: (b.TaskDuration - a.TaskDuration) * 1000,
+    script: (b.ScriptDuration - a.ScriptDuration) * 1000,
+  };
 }
 
 async function heap(cdp) {
@@ -94,7 +104,9 @@ async function main() {
     console.log(`chromium ${s.browser.version()}, 1920x1080, ${SECONDS} s of real time`);
     console.log(`  screen      task ${ms(screen.task)}  script ${ms(screen.script)}`);
     console.log(`  clock only  task ${ms(clock.task)}  script ${ms(clock.script)}`);
-    console.log(`  ratio       task ${(screen.task / clock.task).toFixed(2).padStart(8)} x   script ${(screen.script / clock.script).toFixed(2).padStart(8)} x`);
+    console.log(
+      `  ratio       task ${(screen.task / clock.task).toFixed(2).padStart(8)} x   script ${(screen.script / clock.script).toFixed(2).padStart(8)} x`,
+    );
 
     // 2. A simulated day on the page's own clock, moved a second at a time:
     // each step runs the tick, one animation frame of the running line, and
@@ -111,9 +123,11 @@ async function main() {
       if (sec === warm) first = await heap(cdp);
     }
     const last = await heap(cdp);
-    console.log(`  simulated day (${HOURS} h in ${((Date.now() - t0) / 1000).toFixed(0)} s): JS heap after ${warm / 60} min ${(first.used / 1048576).toFixed(2)} MB, ` +
-      `after ${HOURS} h ${(last.used / 1048576).toFixed(2)} MB, growth ${((last.used - first.used) / 1024).toFixed(0)} KB; ` +
-      `DOM nodes ${first.nodes} -> ${last.nodes}`);
+    console.log(
+      `  simulated day (${HOURS} h in ${((Date.now() - t0) / 1000).toFixed(0)} s): JS heap after ${warm / 60} min ${(first.used / 1048576).toFixed(2)} MB, ` +
+        `after ${HOURS} h ${(last.used / 1048576).toFixed(2)} MB, growth ${((last.used - first.used) / 1024).toFixed(0)} KB; ` +
+        `DOM nodes ${first.nodes} -> ${last.nodes}`,
+    );
     await o.context.close();
 
     // 3. One full redraw, layout included.
@@ -128,7 +142,9 @@ async function main() {
       }
       return out.sort((a, b) => a - b);
     }, REDRAWS);
-    console.log(`  full redraw (${REDRAWS} runs): median ${ms(times[REDRAWS >> 1])}, slowest ${ms(times[REDRAWS - 1])}`);
+    console.log(
+      `  full redraw (${REDRAWS} runs): median ${ms(times[REDRAWS >> 1])}, slowest ${ms(times[REDRAWS - 1])}`,
+    );
     await o.context.close();
   } finally {
     await s.close();

@@ -28,10 +28,27 @@ const NGINX_PORT = 47991;
 
 // A board of about 200 KB: announcements, pictures and overrides.
 function board() {
-  const doc = { v: 1, settings: { shul: 'בית הכנסת' }, rows: { fri: [], shab: [], week: [] }, slides: [], media: [], over: {} };
+  const doc = {
+    v: 1,
+    settings: { shul: 'בית הכנסת' },
+    rows: { fri: [], shab: [], week: [] },
+    slides: [],
+    media: [],
+    over: {},
+  };
   for (let i = 0; Buffer.byteLength(JSON.stringify(doc)) < DOC_BYTES; i++) {
-    doc.slides.push({ id: `s${i}`, k: 'text', title: `מודעה ${i}`, text: 'טקסט של מודעה לשבת הקרובה '.repeat(4), days: '0123456' });
-    doc.media.push({ id: `m${i}`, file: `${crypto.randomBytes(10).toString('hex')}.jpg`, secs: 15 });
+    doc.slides.push({
+      id: `s${i}`,
+      k: 'text',
+      title: `מודעה ${i}`,
+      text: 'טקסט של מודעה לשבת הקרובה '.repeat(4),
+      days: '0123456',
+    });
+    doc.media.push({
+      id: `m${i}`,
+      file: `${crypto.randomBytes(10).toString('hex')}.jpg`,
+      secs: 15,
+    });
   }
   return JSON.stringify(doc);
 }
@@ -40,16 +57,28 @@ const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 function save(token, body) {
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
-    const req = http.request({
-      host: '127.0.0.1', port: PORT, path: '/api/data', method: 'POST', agent,
-      headers: { Host: `127.0.0.1:${PORT}`, 'X-Token': token, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
-    }, (res) => {
-      res.resume();
-      res.on('end', () => {
-        if (res.statusCode !== 200) reject(new Error(`status ${res.statusCode}`));
-        else resolve(Number(process.hrtime.bigint() - t0) / 1e6);
-      });
-    });
+    const req = http.request(
+      {
+        host: '127.0.0.1',
+        port: PORT,
+        path: '/api/data',
+        method: 'POST',
+        agent,
+        headers: {
+          Host: `127.0.0.1:${PORT}`,
+          'X-Token': token,
+          'Content-Type': 'application/json',
+          'Content-Length': Buffer.byteLength(body),
+        },
+      },
+      (res) => {
+        res.resume();
+        res.on('end', () => {
+          if (res.statusCode !== 200) reject(new Error(`status ${res.statusCode}`));
+          else resolve(Number(process.hrtime.bigint() - t0) / 1e6);
+        });
+      },
+    );
     req.on('error', reject);
     req.end(body);
   });
@@ -58,7 +87,9 @@ function save(token, body) {
 function figures(label, ms) {
   const s = ms.slice().sort((a, b) => a - b);
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  console.log(`${label.padEnd(52)} n=${String(s.length).padEnd(4)} p50 ${at(0.5).toFixed(2)} ms  p99 ${at(0.99).toFixed(2)} ms  max ${s[s.length - 1].toFixed(2)} ms`);
+  console.log(
+    `${label.padEnd(52)} n=${String(s.length).padEnd(4)} p50 ${at(0.5).toFixed(2)} ms  p99 ${at(0.99).toFixed(2)} ms  max ${s[s.length - 1].toFixed(2)} ms`,
+  );
 }
 
 // What the disk alone takes for the same work: write 200 KB, flush it,
@@ -106,14 +137,19 @@ async function saves(h) {
   }
 }
 
-const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const rssKiB = (pid) =>
+  Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 // wrk with four connections for FETCH_SECONDS; the bytes per second it read.
 function fetchRate(url) {
   return new Promise((resolve, reject) => {
-    const wrk = spawn('wrk', ['-t4', '-c4', `-d${FETCH_SECONDS}s`, url], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const wrk = spawn('wrk', ['-t4', '-c4', `-d${FETCH_SECONDS}s`, url], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
     let out = '';
-    wrk.stdout.on('data', (d) => { out += d; });
+    wrk.stdout.on('data', (d) => {
+      out += d;
+    });
     wrk.on('exit', (code) => {
       const m = /(\d+) requests in [\d.]+\w+, ([\d.]+)(\w+) read/.exec(out);
       if (code !== 0 || !m) return reject(new Error(`wrk failed: ${out}`));
@@ -129,7 +165,9 @@ async function startNginx(dir, file) {
   fs.mkdirSync(path.join(dir, 'nginx-tmp'));
   fs.copyFileSync(file, path.join(www, path.basename(file)));
   fs.chmodSync(dir, 0o755); // the worker runs as another user
-  fs.writeFileSync(path.join(dir, 'nginx.conf'), `daemon off;
+  fs.writeFileSync(
+    path.join(dir, 'nginx.conf'),
+    `daemon off;
 worker_processes 1;
 pid ${dir}/nginx.pid;
 error_log ${dir}/nginx-error.log;
@@ -140,12 +178,16 @@ http {
   client_body_temp_path ${dir}/nginx-tmp;
   server { listen 127.0.0.1:${NGINX_PORT}; root ${www}; }
 }
-`);
+`,
+  );
   const proc = spawn('nginx', ['-c', path.join(dir, 'nginx.conf')], { stdio: 'ignore' });
   const exited = new Promise((resolve) => proc.on('exit', resolve));
   // SIGTERM lets the master stop its worker too; SIGKILL would leave the
   // worker holding the port.
-  const stop = async () => { proc.kill('SIGTERM'); await exited; };
+  const stop = async () => {
+    proc.kill('SIGTERM');
+    await exited;
+  };
   for (let i = 0; i < 200; i++) {
     if (await fileSize(NGINX_PORT, `/${path.basename(file)}`).catch(() => null)) return stop;
     await sleep(20);
@@ -157,11 +199,19 @@ http {
 // The length of a 200 answer for the path, or an error for anything else.
 function fileSize(port, p) {
   return new Promise((resolve, reject) => {
-    http.get({ host: '127.0.0.1', port, path: p, headers: { Host: `127.0.0.1:${port}` } }, (res) => {
-      let n = 0;
-      res.on('data', (c) => { n += c.length; });
-      res.on('end', () => (res.statusCode === 200 ? resolve(n) : reject(new Error(`status ${res.statusCode} for ${p}`))));
-    }).on('error', reject);
+    http
+      .get({ host: '127.0.0.1', port, path: p, headers: { Host: `127.0.0.1:${port}` } }, (res) => {
+        let n = 0;
+        res.on('data', (c) => {
+          n += c.length;
+        });
+        res.on('end', () =>
+          res.statusCode === 200
+            ? resolve(n)
+            : reject(new Error(`status ${res.statusCode} for ${p}`)),
+        );
+      })
+      .on('error', reject);
   });
 }
 
@@ -173,17 +223,24 @@ async function media(h) {
   const app = await start(h);
   const stopNginx = await startNginx(h.dir, path.join(folder, name));
   try {
-    if ((await fileSize(PORT, `/media/${name}`)) !== PDF_BYTES) throw new Error('the program served a short file');
+    if ((await fileSize(PORT, `/media/${name}`)) !== PDF_BYTES)
+      throw new Error('the program served a short file');
     await sleep(300);
     const before = rssKiB(app.pid);
     let peak = before;
-    const sampler = setInterval(() => { peak = Math.max(peak, rssKiB(app.pid)); }, 20);
+    const sampler = setInterval(() => {
+      peak = Math.max(peak, rssKiB(app.pid));
+    }, 20);
     const ours = await fetchRate(`http://127.0.0.1:${PORT}/media/${name}`);
     clearInterval(sampler);
     const theirs = await fetchRate(`http://127.0.0.1:${NGINX_PORT}/${name}`);
     const mib = (r) => (r.bytesPerSec / 1024 ** 2).toFixed(0);
-    console.log(`GET /media/ 25 MiB PDF, 4 clients: melvora ${mib(ours)} MiB/s (${ours.requests} files), nginx ${mib(theirs)} MiB/s (${theirs.requests} files), ratio ${(ours.bytesPerSec / theirs.bytesPerSec).toFixed(2)}`);
-    console.log(`melvora RSS while streaming: ${before} KiB before, ${peak} KiB at most, growth ${((peak - before) / 1024).toFixed(1)} MiB`);
+    console.log(
+      `GET /media/ 25 MiB PDF, 4 clients: melvora ${mib(ours)} MiB/s (${ours.requests} files), nginx ${mib(theirs)} MiB/s (${theirs.requests} files), ratio ${(ours.bytesPerSec / theirs.bytesPerSec).toFixed(2)}`,
+    );
+    console.log(
+      `melvora RSS while streaming: ${before} KiB before, ${peak} KiB at most, growth ${((peak - before) / 1024).toFixed(1)} MiB`,
+    );
   } finally {
     await stopNginx();
     await app.stop();
@@ -203,4 +260,7 @@ async function inHome(part) {
 (async () => {
   await inHome(saves);
   await inHome(media);
-})().catch((e) => { console.error(e); process.exit(1); });
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -11,13 +11,13 @@
 // Each case runs in a freshly started program, so that its peak is its own.
 // Run: node bench/upload.bench.js   (takes the shared port lock itself;
 // MELVORA_BIN picks the program, BENCH_UPLOADS the number of further uploads)
-'use strict';
-const fs = require('node:fs');
-const path = require('node:path');
-const http = require('node:http');
-const crypto = require('node:crypto');
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const http = require("node:http");
+const crypto = require("node:crypto");
 
-const { holdPortLock, makeHome, start, sleep, PORT } = require('../tests/e2e/lib');
+const { holdPortLock, makeHome, start, sleep, PORT } = require("../tests/e2e/lib");
 
 holdPortLock(__filename);
 
@@ -35,23 +35,25 @@ function picture(bytes) {
 
 // The request body the editor sends for a picture: {"data": data address}.
 function uploadBody(bytes) {
-  return Buffer.from(JSON.stringify({ data: `data:image/png;base64,${picture(bytes).toString('base64')}` }));
+  return Buffer.from(
+    JSON.stringify({ data: `data:image/png;base64,${picture(bytes).toString("base64")}` })
+  );
 }
 
 // The user and system CPU time the process has used, in ms.
 function cpuMs(pid) {
   // The fields after the command name, which is in parentheses and may hold spaces.
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(") ") + 2).split(" ");
   const tick = 1000 / CLOCK_TICKS;
   return { user: Number(fields[11]) * tick, system: Number(fields[12]) * tick };
 }
 
 // VmHWM and VmRSS of the process, in KiB.
 function memory(pid) {
-  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
   const field = (name) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(status)[1]);
-  return { hwm: field('VmHWM'), rss: field('VmRSS') };
+  return { hwm: field("VmHWM"), rss: field("VmRSS") };
 }
 
 // One POST of the body; resolves { status, text, ms } or, when the program
@@ -61,26 +63,45 @@ function post(token, body) {
     const t0 = process.hrtime.bigint();
     const ms = () => Number(process.hrtime.bigint() - t0) / 1e6;
     let settled = false;
-    const done = (r) => { if (!settled) { settled = true; resolve({ ...r, ms: ms() }); } };
-    const req = http.request({
-      host: '127.0.0.1', port: PORT, path: '/api/mediaput', method: 'POST', agent: false,
-      headers: { Host: `127.0.0.1:${PORT}`, 'X-Token': token, 'Content-Type': 'application/json', 'Content-Length': body.length },
-    }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => done({ status: res.statusCode, text: Buffer.concat(chunks).toString('utf8').trim() }));
-      res.on('error', (e) => done({ error: e.code || e.message }));
-    });
+    const done = (r) => {
+      if (!settled) {
+        settled = true;
+        resolve({ ...r, ms: ms() });
+      }
+    };
+    const req = http.request(
+      {
+        host: "127.0.0.1",
+        port: PORT,
+        path: "/api/mediaput",
+        method: "POST",
+        agent: false,
+        headers: {
+          Host: `127.0.0.1:${PORT}`,
+          "X-Token": token,
+          "Content-Type": "application/json",
+          "Content-Length": body.length
+        }
+      },
+      (res) => {
+        const chunks = [];
+        res.on("data", (c) => chunks.push(c));
+        res.on("end", () =>
+          done({ status: res.statusCode, text: Buffer.concat(chunks).toString("utf8").trim() })
+        );
+        res.on("error", (e) => done({ error: e.code || e.message }));
+      }
+    );
     // The program may answer and close before it has read all of a body over
     // its limit; the answer, if it came, is what counts.
-    req.on('error', (e) => done({ error: e.code || e.message }));
+    req.on("error", (e) => done({ error: e.code || e.message }));
     req.end(body);
   });
 }
 
 const mib = (kib) => `${(kib / 1024).toFixed(1).padStart(6)} MiB`;
 const mediaFiles = (h) => {
-  const folder = path.join(h.home, '.config', 'Pardelo', 'media');
+  const folder = path.join(h.home, ".config", "Pardelo", "media");
   return fs.existsSync(folder) ? fs.readdirSync(folder).length : 0;
 };
 
@@ -106,11 +127,22 @@ function once(label, body) {
     const after = memory(app.pid);
     const cpuAfter = cpuMs(app.pid);
     const answer = r.error ? `connection ended (${r.error})` : `${r.status} ${r.text}`;
-    const ping = await app.api('/api/ping').then((p) => p.status, (e) => e.code || e.message);
-    console.log(`${label}: body ${(body.length / 2 ** 20).toFixed(1)} MiB, ${r.ms.toFixed(0)} ms, answer ${answer}`);
-    console.log(`  program CPU for it: user ${(cpuAfter.user - cpuBefore.user).toFixed(0)} ms, system ${(cpuAfter.system - cpuBefore.system).toFixed(0)} ms`);
-    console.log(`  VmHWM ${mib(before.hwm)} before, ${mib(after.hwm)} after, peak growth ${mib(after.hwm - before.rss)} over the RSS before`);
-    console.log(`  VmRSS ${mib(before.rss)} before, ${mib(after.rss)} after; files in the media folder: ${mediaFiles(h)}; /api/ping afterwards: ${ping}`);
+    const ping = await app.api("/api/ping").then(
+      (p) => p.status,
+      (e) => e.code || e.message
+    );
+    console.log(
+      `${label}: body ${(body.length / 2 ** 20).toFixed(1)} MiB, ${r.ms.toFixed(0)} ms, answer ${answer}`
+    );
+    console.log(
+      `  program CPU for it: user ${(cpuAfter.user - cpuBefore.user).toFixed(0)} ms, system ${(cpuAfter.system - cpuBefore.system).toFixed(0)} ms`
+    );
+    console.log(
+      `  VmHWM ${mib(before.hwm)} before, ${mib(after.hwm)} after, peak growth ${mib(after.hwm - before.rss)} over the RSS before`
+    );
+    console.log(
+      `  VmRSS ${mib(before.rss)} before, ${mib(after.rss)} after; files in the media folder: ${mediaFiles(h)}; /api/ping afterwards: ${ping}`
+    );
   });
 }
 
@@ -129,16 +161,23 @@ function repeated(body) {
     await sleep(500);
     const settled = memory(app.pid);
     const s = times.slice().sort((a, b) => a - b);
-    console.log(`${UPLOADS} uploads of 25 MiB in one program: ${times.map((t) => t.toFixed(0)).join(', ')} ms (median ${s[Math.floor(s.length / 2)].toFixed(0)} ms), answers ${answers.join(', ')}`);
-    console.log(`  VmHWM ${mib(after.hwm)} after them; VmRSS ${mib(after.rss)} right after, ${mib(settled.rss)} half a second later; files: ${mediaFiles(h)}`);
+    console.log(
+      `${UPLOADS} uploads of 25 MiB in one program: ${times.map((t) => t.toFixed(0)).join(", ")} ms (median ${s[Math.floor(s.length / 2)].toFixed(0)} ms), answers ${answers.join(", ")}`
+    );
+    console.log(
+      `  VmHWM ${mib(after.hwm)} after them; VmRSS ${mib(after.rss)} right after, ${mib(settled.rss)} half a second later; files: ${mediaFiles(h)}`
+    );
   });
 }
 
 (async () => {
   const atLimit = uploadBody(LIMIT);
-  await once('25 MiB picture (exactly the limit)', atLimit);
+  await once("25 MiB picture (exactly the limit)", atLimit);
   await repeated(atLimit);
-  await once('one byte over 25 MiB', uploadBody(LIMIT + 1));
+  await once("one byte over 25 MiB", uploadBody(LIMIT + 1));
   // base64 takes 4 bytes for every 3, so this picture's body passes 40 MiB.
-  await once('body over 40 MiB', uploadBody(Math.ceil((BODY_LIMIT * 3) / 4) + 3));
-})().catch((e) => { console.error(e); process.exit(1); });
+  await once("body over 40 MiB", uploadBody(Math.ceil((BODY_LIMIT * 3) / 4) + 3));
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

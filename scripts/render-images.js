@@ -18,9 +18,14 @@ const names = ['logo', 'emblem'];
 async function main() {
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update',
-      '--disable-sync'],
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
   try {
     const page = await browser.newPage({
@@ -32,9 +37,10 @@ async function main() {
       const src = 'data:image/svg+xml;base64,' + Buffer.from(svg).toString('base64');
       await page.setContent(
         '<!doctype html><html><head><style>' +
-        'html,body{margin:0;padding:0;background:transparent;overflow:hidden}' +
-        `img{display:block;width:${SIZE}px;height:${SIZE}px}` +
-        `</style></head><body><img src="${src}" alt=""></body></html>`);
+          'html,body{margin:0;padding:0;background:transparent;overflow:hidden}' +
+          `img{display:block;width:${SIZE}px;height:${SIZE}px}` +
+          `</style></head><body><img src="${src}" alt=""></body></html>`,
+      );
       await page.waitForFunction(() => {
         const img = document.querySelector('img');
         return img.complete && img.naturalWidth > 0;
@@ -45,8 +51,9 @@ async function main() {
         omitBackground: true,
         clip: { x: 0, y: 0, width: SIZE, height: SIZE },
       });
-      console.log('wrote ' + path.relative(process.cwd(), out) +
-        ' (' + fs.statSync(out).size + ' bytes)');
+      console.log(
+        'wrote ' + path.relative(process.cwd(), out) + ' (' + fs.statSync(out).size + ' bytes)',
+      );
     }
   } finally {
     await browser.close();

@@ -57,8 +57,7 @@ void openFirstWindow(const std::string& url) {
   if (shell::openApp(url, 1400, 900, true)) return;
   // The address still went to the system's default browser, if there is one;
   // the user must know where the board is in case nothing opened.
-  platform::messageBox(shell::app().appTitle,
-                       std::string(service::messages::kNoBrowser) + url);
+  platform::messageBox(shell::app().appTitle, std::string(service::messages::kNoBrowser) + url);
 }
 
 }  // namespace

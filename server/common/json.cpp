@@ -339,11 +339,21 @@ std::string unescape(std::string_view token) {
     }
     char c = in[++i];
     switch (c) {
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         char32_t cp = hex4(in, i + 1);
         i += 4;
@@ -362,7 +372,9 @@ std::string unescape(std::string_view token) {
         appendUTF8(out, cp);
         break;
       }
-      default: out += c; break;  // " \ and /
+      default:
+        out += c;
+        break;  // " \ and /
     }
   }
   return out;

@@ -73,9 +73,9 @@ std::string fillPage(std::string_view tmpl, const PagePieces& pieces,
   std::string partsText = "null";
   if (parts) partsText = scriptJSON(dumpJSON(nlohmann::ordered_json(*parts)));
   const Replacement values[] = {
-      {"__TOKEN__", pieces.token},  {"__EMBLEM__", emblem},          {"__LOGO__", logo},
-      {"__TITLE__", pieces.title},  {"__VERSION__", pieces.version}, {"__APPID__", pieces.appId},
-      {"__DATA__", dataText},       {"__PARTS__", partsText},        {"__SITE__", pieces.site},
+      {"__TOKEN__", pieces.token}, {"__EMBLEM__", emblem},          {"__LOGO__", logo},
+      {"__TITLE__", pieces.title}, {"__VERSION__", pieces.version}, {"__APPID__", pieces.appId},
+      {"__DATA__", dataText},      {"__PARTS__", partsText},        {"__SITE__", pieces.site},
   };
   return replacePass(text, values);
 }

@@ -22,18 +22,18 @@ std::string replacePass(std::string_view text, std::span<const Replacement> tabl
 // What a page template is filled with: the shared pieces of every page, and
 // the program's values. The caller keeps the texts alive during fillPage.
 struct PagePieces {
-  std::string_view baseHTML;   // the shared markup block
-  std::string_view baseCSS;    // the shared stylesheet
-  std::string_view baseJS;     // the shared window script
-  std::string_view coreScript; // the calendar engine and the board model
-  std::string_view sigHTML;    // the signature footer
-  std::string_view emblem;     // PNG bytes
-  std::string_view logo;       // PNG bytes
+  std::string_view baseHTML;    // the shared markup block
+  std::string_view baseCSS;     // the shared stylesheet
+  std::string_view baseJS;      // the shared window script
+  std::string_view coreScript;  // the calendar engine and the board model
+  std::string_view sigHTML;     // the signature footer
+  std::string_view emblem;      // PNG bytes
+  std::string_view logo;        // PNG bytes
   std::string_view token;
   std::string_view title;
   std::string_view version;
   std::string_view appId;
-  std::string_view site;       // the maker's site address
+  std::string_view site;  // the maker's site address
 };
 
 // The template with the shared markup, stylesheet and scripts put in, then the

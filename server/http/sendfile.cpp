@@ -6,8 +6,6 @@
 #include <fstream>
 #include <memory>
 
-
-
 namespace http {
 namespace fs = std::filesystem;
 using namespace std::chrono;

@@ -183,7 +183,8 @@ bool BodyReader::operator()(std::string& out) {
     error_code ec;
     wire::write(stream_, cont, ec);
   }
-  error_code ec = await(ioc_, [&](auto done) { wire::async_read(stream_, buffer_, parser_, done); });
+  error_code ec =
+      await(ioc_, [&](auto done) { wire::async_read(stream_, buffer_, parser_, done); });
   if (ec) {
     failed_ = true;
     return false;

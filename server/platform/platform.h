@@ -45,10 +45,9 @@ std::filesystem::path browserPath();
 std::vector<std::string> browserExtraArgs();
 
 // Starts a program from an argument vector (never through a shell), with no
-// console, no input or output and no other inherited descriptor or handle, and does not wait for it (a browser window
-// it opens shows as usual). argv[0] is the program;
-// it is looked up on PATH when it has no folder part. Returns false when the
-// program could not be started.
+// console, no input or output and no other inherited descriptor or handle, and does not wait for it
+// (a browser window it opens shows as usual). argv[0] is the program; it is looked up on PATH when
+// it has no folder part. Returns false when the program could not be started.
 bool start(const std::vector<std::string>& argv);
 
 // Starts a program like start() and waits for it at most `limit`; a program

@@ -81,9 +81,9 @@ APIResult backupsRoute(Request&) {
 APIResult backupReadRoute(Request& req) {
   std::string day;
   if (!readJSON(req, {{"day", &day}}) || !isCopyDay(day)) return fail(messages::kNotFound);
-  auto text = common::readJSONFile(
-      shell::backupDir() /
-      platform::pathOf(std::string(kCopyPrefix) + day + std::string(kCopySuffix)));
+  auto text =
+      common::readJSONFile(shell::backupDir() / platform::pathOf(std::string(kCopyPrefix) + day +
+                                                                 std::string(kCopySuffix)));
   if (!text) return fail(messages::kNotFound);
   return *text;
 }

@@ -20,7 +20,10 @@ async function post(app, p, body) {
 async function running(t) {
   const h = makeHome();
   const app = await start(h);
-  t.after(async () => { await app.stop(); h.remove(); });
+  t.after(async () => {
+    await app.stop();
+    h.remove();
+  });
   const backups = path.join(h.home, '.config', 'Pardelo', 'backups');
   const output = path.join(h.home, 'Documents', 'Melvora');
   return { h, app, backups, output };
@@ -40,8 +43,11 @@ test('the daily copies are listed newest first and read back', async (t) => {
   fs.writeFileSync(path.join(backups, 'notes.json'), 'no');
   fs.writeFileSync(path.join(backups, 'data-2025-01-05.json'), '{"broken":');
   r = await app.api('/api/backups');
-  assert.equal(r.body, '[{"day":"x","size":11},{"day":"2025-01-05","size":10},{"day":"2025-01-03","size":3},' +
-    '{"day":"2025-01-02","size":12},{"day":"2025-01-01","size":1}]\n');
+  assert.equal(
+    r.body,
+    '[{"day":"x","size":11},{"day":"2025-01-05","size":10},{"day":"2025-01-03","size":3},' +
+      '{"day":"2025-01-02","size":12},{"day":"2025-01-01","size":1}]\n',
+  );
 
   r = await post(app, '/api/backupread', { day: '2025-01-02' });
   assert.deepEqual([r.status, r.raw], [200, '{"a":22}\n']);
@@ -49,9 +55,18 @@ test('the daily copies are listed newest first and read back', async (t) => {
   assert.deepEqual([r.status, r.raw], [200, '333\n']);
 
   const bad = [
-    { day: '2025-1-1' }, { day: '../x' }, { day: '2025-01-09' }, { day: '2025-01-05' },
-    { day: 'x' }, { day: '2025-01-02\n' }, { day: '２٠٢٥-01-02' }, { day: '2025-01-02/../../../data' },
-    { day: 20250102 }, {}, 'not json', '',
+    { day: '2025-1-1' },
+    { day: '../x' },
+    { day: '2025-01-09' },
+    { day: '2025-01-05' },
+    { day: 'x' },
+    { day: '2025-01-02\n' },
+    { day: '２٠٢٥-01-02' },
+    { day: '2025-01-02/../../../data' },
+    { day: 20250102 },
+    {},
+    'not json',
+    '',
   ];
   for (const body of bad) {
     r = await post(app, '/api/backupread', body);
@@ -92,11 +107,17 @@ test('board backup files: safe names, never replacing another file', async (t) =
   // Each save shows its file in its folder; without a file manager on the bus
   // the folder is opened.
   const opened = await until(() => {
-    const seen = h.records().filter((r) => r.prog === 'xdg-open').map((r) => r.args[0]);
+    const seen = h
+      .records()
+      .filter((r) => r.prog === 'xdg-open')
+      .map((r) => r.args[0]);
     return seen.length === cases.length + 4 ? seen : null;
   });
   assert.ok(opened, 'every save opened its folder');
-  assert.ok(opened.every((a) => a === output), opened.join(','));
+  assert.ok(
+    opened.every((a) => a === output),
+    opened.join(','),
+  );
 
   for (const body of ['not json', '{"name":5}', '{"name":"x","data":}', '']) {
     const r = await post(app, '/api/backupfile', body);
@@ -106,8 +127,12 @@ test('board backup files: safe names, never replacing another file', async (t) =
 
 test('saves of one name at the same moment get files of their own', async (t) => {
   const { app, output } = await running(t);
-  const docs = Array.from({ length: 12 }, (_, i) => JSON.stringify({ i, pad: 'ב'.repeat(30000 + i * 1000) }));
-  const replies = await Promise.all(docs.map((d) => post(app, '/api/backupfile', `{"name":"יחד","data":${d}}`)));
+  const docs = Array.from({ length: 12 }, (_, i) =>
+    JSON.stringify({ i, pad: 'ב'.repeat(30000 + i * 1000) }),
+  );
+  const replies = await Promise.all(
+    docs.map((d) => post(app, '/api/backupfile', `{"name":"יחד","data":${d}}`)),
+  );
   assert.ok(replies.every((r) => r.status === 200));
   const paths = replies.map((r) => r.json.path);
   assert.equal(new Set(paths).size, docs.length);
@@ -121,16 +146,25 @@ test('CSV files begin with the byte order mark and are opened', async (t) => {
   let r = await post(app, '/api/csv', { name: 'זמנים', text: 'שם,שעה\r\nשחרית,07:00\r\n' });
   assert.equal(r.status, 200);
   assert.equal(r.json.path, path.join(output, 'זמנים.csv'));
-  assert.deepEqual(fs.readFileSync(r.json.path), Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('שם,שעה\r\nשחרית,07:00\r\n')]));
+  assert.deepEqual(
+    fs.readFileSync(r.json.path),
+    Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('שם,שעה\r\nשחרית,07:00\r\n')]),
+  );
   r = await post(app, '/api/csv', { name: 'זמנים' });
   assert.equal(r.json.path, path.join(output, 'זמנים (2).csv'));
   assert.deepEqual(fs.readFileSync(r.json.path), Buffer.from([0xef, 0xbb, 0xbf]));
   const opened = await until(() => {
-    const seen = h.records().filter((x) => x.prog === 'xdg-open').map((x) => x.args[0]);
+    const seen = h
+      .records()
+      .filter((x) => x.prog === 'xdg-open')
+      .map((x) => x.args[0]);
     return seen.length === 2 ? seen : null;
   });
   // Each file is shown on its own, so the two may be recorded in any order.
-  assert.deepEqual(opened.slice().sort(), [path.join(output, 'זמנים.csv'), path.join(output, 'זמנים (2).csv')].sort());
+  assert.deepEqual(
+    opened.slice().sort(),
+    [path.join(output, 'זמנים.csv'), path.join(output, 'זמנים (2).csv')].sort(),
+  );
   r = await post(app, '/api/csv', { name: 'x', text: 5 });
   assert.deepEqual([r.status, r.json], [400, BAD_DATA]);
 });
@@ -140,7 +174,10 @@ test('a failed save says so and opens nothing', async (t) => {
   // A plain file where the output folder should be.
   fs.mkdirSync(path.join(h.home, 'Documents'), { recursive: true });
   fs.writeFileSync(path.join(h.home, 'Documents', 'Melvora'), 'in the way');
-  for (const [route, body] of [['/api/backupfile', { name: 'x', data: 1 }], ['/api/csv', { name: 'x', text: 'a' }]]) {
+  for (const [route, body] of [
+    ['/api/backupfile', { name: 'x', data: 1 }],
+    ['/api/csv', { name: 'x', text: 'a' }],
+  ]) {
     const r = await post(app, route, body);
     assert.deepEqual([r.status, r.json], [400, SAVE_FAILED], route);
   }
@@ -152,5 +189,8 @@ test('a failed save says so and opens nothing', async (t) => {
     const seen = h.records().filter((x) => x.prog === 'xdg-open');
     return seen.length ? seen : null;
   });
-  assert.deepEqual(opened.map((x) => x.args[0]), [ok.json.path]);
+  assert.deepEqual(
+    opened.map((x) => x.args[0]),
+    [ok.json.path],
+  );
 });

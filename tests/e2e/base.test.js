@@ -11,8 +11,12 @@ const GONE = 'התוכנה לא עונה. אולי היא נסגרה? פתחו �
 const FAILED = 'משהו לא הצליח. נסו שוב.';
 
 let s;
-test.before(async () => { s = await session(); });
-test.after(async () => { await s.close(); });
+test.before(async () => {
+  s = await session();
+});
+test.after(async () => {
+  await s.close();
+});
 
 // The editor page, its first state arrived (the terms show on a new home).
 async function editor(opts = {}) {
@@ -63,10 +67,16 @@ test('the first run shows the terms until they are accepted', async () => {
   }
 });
 
-test('the start button calls the window\'s firstRunDone', async () => {
+test("the start button calls the window's firstRunDone", async () => {
   const { page, context } = await editor();
   try {
-    await page.evaluate(() => Base.start('x', { firstRunDone: () => { window.doneCalls = (window.doneCalls || 0) + 1; } }));
+    await page.evaluate(() =>
+      Base.start('x', {
+        firstRunDone: () => {
+          window.doneCalls = (window.doneCalls || 0) + 1;
+        },
+      }),
+    );
     await page.evaluate(() => Base.showAbout(true));
     await page.check('#agree');
     await page.click('#startBtn');
@@ -81,41 +91,79 @@ test('api: replies, error texts and a service that is gone', async () => {
   try {
     await page.route('**/api/gone', (r) => r.abort());
     await page.route('**/api/plain', (r) => r.fulfill({ status: 200, body: 'not json' }));
-    await page.route('**/api/nojson', (r) => r.fulfill({ status: 500, contentType: 'application/json', body: '{"error":""}' }));
-    const call = (p, body, token) => page.evaluate(async ([p, body, token]) => {
-      const keep = TOKEN;
-      if (token !== null) TOKEN = token;
-      try {
-        return { ok: await (body === null ? Base.api(p) : Base.api(p, body)) };
-      } catch (e) {
-        return { err: e.message, isError: e instanceof Error };
-      } finally {
-        TOKEN = keep;
-      }
-    }, [p, body, token]);
+    await page.route('**/api/nojson', (r) =>
+      r.fulfill({ status: 500, contentType: 'application/json', body: '{"error":""}' }),
+    );
+    const call = (p, body, token) =>
+      page.evaluate(
+        async ([p, body, token]) => {
+          const keep = TOKEN;
+          if (token !== null) TOKEN = token;
+          try {
+            return { ok: await (body === null ? Base.api(p) : Base.api(p, body)) };
+          } catch (e) {
+            return { err: e.message, isError: e instanceof Error };
+          } finally {
+            TOKEN = keep;
+          }
+        },
+        [p, body, token],
+      );
     const cases = [
       { name: '204 without a body', p: '/alive', body: null, want: { ok: {} } },
       { name: 'a JSON reply', p: '/api/ping', body: null, want: { ok: { ok: true } } },
       { name: 'an array reply stays an array', p: '/api/backups', body: null, want: { ok: [] } },
       { name: 'a body that is not JSON', p: '/api/plain', body: null, want: { ok: {} } },
-      { name: 'the service\'s own sentence', p: '/api/link', body: { url: 'http://x' }, want: { err: 'קישור לא תקין', isError: true } },
-      { name: 'a wrong token (plain-text 403)', p: '/api/ping', body: null, token: 'f00d', want: { err: FAILED, isError: true } },
-      { name: 'an error without a sentence', p: '/api/nojson', body: null, want: { err: FAILED, isError: true } },
-      { name: 'the service cannot be reached', p: '/api/gone', body: null, want: { err: GONE, isError: true } },
+      {
+        name: "the service's own sentence",
+        p: '/api/link',
+        body: { url: 'http://x' },
+        want: { err: 'קישור לא תקין', isError: true },
+      },
+      {
+        name: 'a wrong token (plain-text 403)',
+        p: '/api/ping',
+        body: null,
+        token: 'f00d',
+        want: { err: FAILED, isError: true },
+      },
+      {
+        name: 'an error without a sentence',
+        p: '/api/nojson',
+        body: null,
+        want: { err: FAILED, isError: true },
+      },
+      {
+        name: 'the service cannot be reached',
+        p: '/api/gone',
+        body: null,
+        want: { err: GONE, isError: true },
+      },
     ];
-    for (const c of cases) assert.deepEqual(await call(c.p, c.body, c.token ?? null), c.want, c.name);
+    for (const c of cases)
+      assert.deepEqual(await call(c.p, c.body, c.token ?? null), c.want, c.name);
     // Every call carries the token and the JSON type, GET included; a body
     // makes it a POST.
     const seen = [];
-    page.on('request', (r) => { if (r.url().includes('/api/ping')) seen.push(r); });
+    page.on('request', (r) => {
+      if (r.url().includes('/api/ping')) seen.push(r);
+    });
     await call('/api/ping', null, null);
     await call('/api/ping', [1, 'א'], null);
     const token = await page.evaluate(() => TOKEN);
     assert.equal(token, s.app.token);
-    assert.deepEqual(seen.map((r) => [r.method(), r.headers()['x-token'], r.headers()['content-type'], r.postData() ?? null]), [
-      ['GET', token, 'application/json', null],
-      ['POST', token, 'application/json', '[1,"א"]'],
-    ]);
+    assert.deepEqual(
+      seen.map((r) => [
+        r.method(),
+        r.headers()['x-token'],
+        r.headers()['content-type'],
+        r.postData() ?? null,
+      ]),
+      [
+        ['GET', token, 'application/json', null],
+        ['POST', token, 'application/json', '[1,"א"]'],
+      ],
+    );
   } finally {
     await context.close();
   }
@@ -124,21 +172,31 @@ test('api: replies, error texts and a service that is gone', async () => {
 test('toasts: one at a time, timers counted from each showing, buttons hide first', async () => {
   const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
   try {
-    const state = () => page.evaluate(() => ({
-      shown: !document.getElementById('toast').hidden,
-      text: document.getElementById('toastText').textContent,
-      buttons: Array.from(document.querySelectorAll('#toastBtns button')).map((b) => b.textContent),
-      bad: document.getElementById('toast').classList.contains('bad'),
-    }));
+    const state = () =>
+      page.evaluate(() => ({
+        shown: !document.getElementById('toast').hidden,
+        text: document.getElementById('toastText').textContent,
+        buttons: Array.from(document.querySelectorAll('#toastBtns button')).map(
+          (b) => b.textContent,
+        ),
+        bad: document.getElementById('toast').classList.contains('bad'),
+      }));
     await page.evaluate(() => Base.toast('נשמר'));
     assert.deepEqual(await state(), { shown: true, text: 'נשמר', buttons: [], bad: false });
     await page.clock.runFor(4000);
     // A second toast replaces the first, with its own 12-second timer.
-    await page.evaluate(() => Base.toast('<b>שגיאה</b>', [{ label: '<i>שוב</i>', run: () => Base.toast('אחרי') }], true));
-    assert.deepEqual(await state(), { shown: true, text: '<b>שגיאה</b>', buttons: ['<i>שוב</i>'], bad: true });
+    await page.evaluate(() =>
+      Base.toast('<b>שגיאה</b>', [{ label: '<i>שוב</i>', run: () => Base.toast('אחרי') }], true),
+    );
+    assert.deepEqual(await state(), {
+      shown: true,
+      text: '<b>שגיאה</b>',
+      buttons: ['<i>שוב</i>'],
+      bad: true,
+    });
     await shot(page, 'base-toast');
     await page.clock.runFor(6000);
-    assert.equal((await state()).shown, true, 'the first toast\'s timer must not hide the second');
+    assert.equal((await state()).shown, true, "the first toast's timer must not hide the second");
     await page.clock.runFor(6100);
     assert.equal((await state()).shown, false);
     // A button hides the toast before its action, so the action's toast stays.
@@ -155,7 +213,16 @@ test('toasts: one at a time, timers counted from each showing, buttons hide firs
     // Missing entries of the button list are left out; the others work.
     await page.evaluate(() => {
       window.ran = 0;
-      Base.toast('חסרים', [null, { label: 'הלאה', run: () => { window.ran += 1; } }, undefined]);
+      Base.toast('חסרים', [
+        null,
+        {
+          label: 'הלאה',
+          run: () => {
+            window.ran += 1;
+          },
+        },
+        undefined,
+      ]);
     });
     assert.deepEqual(await state(), { shown: true, text: 'חסרים', buttons: ['הלאה'], bad: false });
     await page.click('#toastBtns button');
@@ -171,7 +238,9 @@ test('busy layer shows its text and takes every click', async () => {
     await page.evaluate(() => Base.busy('שומרים...'));
     assert.equal(await visible(page, 'busy'), true);
     assert.equal(await page.textContent('#busyText'), 'שומרים...');
-    const top = await page.evaluate(() => document.elementFromPoint(innerWidth / 2, 30).closest('#busy') !== null);
+    const top = await page.evaluate(
+      () => document.elementFromPoint(innerWidth / 2, 30).closest('#busy') !== null,
+    );
     assert.equal(top, true);
     await page.evaluate(() => Base.busy(''));
     assert.equal(await visible(page, 'busy'), false);
@@ -184,7 +253,8 @@ test('busy layer shows its text and takes every click', async () => {
 test('dialogs: focus, Escape order, clicks outside and the ask action', async () => {
   const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
   try {
-    const active = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
+    const active = () =>
+      page.evaluate(() => document.activeElement.id || document.activeElement.className);
     await page.focus('#aboutBtn');
     await page.evaluate(() => Base.showAbout(false));
     await page.clock.runFor(40);
@@ -197,7 +267,9 @@ test('dialogs: focus, Escape order, clicks outside and the ask action', async ()
     await page.focus('#updBtn');
     await page.evaluate(() => {
       window.asked = 0;
-      Base.ask('<b>למחוק?</b>', 'המודעה תימחק', () => { window.asked += 1; });
+      Base.ask('<b>למחוק?</b>', 'המודעה תימחק', () => {
+        window.asked += 1;
+      });
     });
     await page.clock.runFor(40);
     assert.equal(await page.textContent('#askTitle'), '<b>למחוק?</b>');
@@ -226,11 +298,19 @@ test('dialogs: focus, Escape order, clicks outside and the ask action', async ()
       () => page.mouse.click(5, 300),
     ];
     for (const close of closers) {
-      await page.evaluate(() => Base.ask('t', 'x', 'מחיקה', () => { window.asked += 100; }));
+      await page.evaluate(() =>
+        Base.ask('t', 'x', 'מחיקה', () => {
+          window.asked += 100;
+        }),
+      );
       await close();
       assert.equal(await visible(page, 'askDlg'), false);
     }
-    await page.evaluate(() => Base.ask('t', 'x', 'מחיקה', () => { window.asked += 1; }));
+    await page.evaluate(() =>
+      Base.ask('t', 'x', 'מחיקה', () => {
+        window.asked += 1;
+      }),
+    );
     assert.equal(await page.textContent('#askYes'), 'מחיקה');
     await page.click('#askYes');
     assert.equal(await visible(page, 'askDlg'), false);
@@ -255,7 +335,11 @@ test('the about dialog is in first-run mode only for true', async () => {
       await page.evaluate((first) => Base.showAbout(first), c.first);
       await page.clock.runFor(40);
       const what = String(c.first);
-      assert.deepEqual([await visible(page, 'firstRun'), await visible(page, 'aboutX')], [c.firstRun, !c.firstRun], what);
+      assert.deepEqual(
+        [await visible(page, 'firstRun'), await visible(page, 'aboutX')],
+        [c.firstRun, !c.firstRun],
+        what,
+      );
       // Escape leaves the terms in place and closes the dialog otherwise.
       await page.keyboard.press('Escape');
       assert.equal(await visible(page, 'about'), c.firstRun, what);
@@ -279,7 +363,10 @@ test('opening a dialog that is already open keeps the focus to go back to', asyn
     await page.clock.runFor(40);
     // An ask dialog over it, asked twice, gives the focus back to the about
     // dialog; closing that gives it back to the header button.
-    await page.evaluate(() => { Base.ask('א', 'ב', () => {}); Base.ask('ג', 'ד', () => {}); });
+    await page.evaluate(() => {
+      Base.ask('א', 'ב', () => {});
+      Base.ask('ג', 'ד', () => {});
+    });
     await page.clock.runFor(40);
     assert.equal(await active(), 'askYes');
     assert.equal(await page.textContent('#askTitle'), 'ג');
@@ -293,7 +380,7 @@ test('opening a dialog that is already open keeps the focus to go back to', asyn
   }
 });
 
-test('https links and the site button go to the user\'s browser', async () => {
+test("https links and the site button go to the user's browser", async () => {
   const { page, context, errors } = await editor();
   try {
     const before = s.h.records().length;
@@ -311,7 +398,10 @@ test('https links and the site button go to the user\'s browser', async () => {
     await page.click('#siteBtn');
     const recs = await s.h.settled(before + 2);
     // Each hand-off is started on its own: they may be recorded in any order.
-    const urls = recs.slice(before).map((r) => r.args[0]).sort();
+    const urls = recs
+      .slice(before)
+      .map((r) => r.args[0])
+      .sort();
     assert.deepEqual(urls, ['https://example.org/דף?a=1', href].sort());
     assert.equal(page.url().endsWith(':47893/'), true, 'the window did not navigate');
     assert.deepEqual(errors, []);
@@ -324,9 +414,14 @@ test('the heartbeat asks /alive every 5 seconds without the token, however often
   const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
   try {
     const beats = [];
-    page.on('request', (r) => { if (r.url().endsWith('/alive')) beats.push(r.headers()['x-token'] ?? null); });
+    page.on('request', (r) => {
+      if (r.url().endsWith('/alive')) beats.push(r.headers()['x-token'] ?? null);
+    });
     // The window's start began it; a second start and a direct call add none.
-    await page.evaluate(() => { Base.heartbeat(); return Base.start('שוב'); });
+    await page.evaluate(() => {
+      Base.heartbeat();
+      return Base.start('שוב');
+    });
     await page.clock.runFor(15000);
     await until(() => beats.length >= 3, 2000);
     await sleep(300);

@@ -9,16 +9,21 @@ const { makeHome, start, windowArgs, PORT } = require('./lib');
 
 const base = `http://127.0.0.1:${PORT}`;
 
-test('windows open in the browser with exactly the program\'s arguments', async () => {
+test("windows open in the browser with exactly the program's arguments", async () => {
   const h = makeHome();
   const app = await start(h);
   try {
     const first = await h.settled(1);
-    assert.deepEqual(first, [{ prog: 'chromium', args: windowArgs(h.home, `${base}/`, 1400, 900) }]);
+    assert.deepEqual(first, [
+      { prog: 'chromium', args: windowArgs(h.home, `${base}/`, 1400, 900) },
+    ]);
     const r = await app.api('/api/screen');
     assert.equal(r.body, '{"ok":true}\n');
     const recs = await h.settled(2);
-    assert.deepEqual(recs[1], { prog: 'chromium', args: windowArgs(h.home, `${base}/?screen=1`, 1600, 900) });
+    assert.deepEqual(recs[1], {
+      prog: 'chromium',
+      args: windowArgs(h.home, `${base}/?screen=1`, 1600, 900),
+    });
   } finally {
     await app.stop();
     h.remove();
@@ -31,7 +36,10 @@ test('the first browser of the list on PATH is used', async () => {
   const app = await start(h);
   try {
     const recs = await h.settled(1);
-    assert.deepEqual(recs.map((r) => r.prog), ['chromium-browser']);
+    assert.deepEqual(
+      recs.map((r) => r.prog),
+      ['chromium-browser'],
+    );
   } finally {
     await app.stop();
     h.remove();
@@ -60,13 +68,24 @@ test('links: only https addresses are handed over, as one argument', async () =>
   const app = await start(h);
   try {
     await h.settled(1);
-    const refused = ['http://example.org/', 'HTTPS://example.org/', ' https://x', 'file:///etc/passwd', 'javascript:alert(1)', ''];
+    const refused = [
+      'http://example.org/',
+      'HTTPS://example.org/',
+      ' https://x',
+      'file:///etc/passwd',
+      'javascript:alert(1)',
+      '',
+    ];
     for (const url of refused) {
       const r = await app.api('/api/link', { method: 'POST', body: JSON.stringify({ url }) });
       assert.equal(r.status, 400, url);
       assert.equal(r.body, '{"error":"קישור לא תקין"}\n');
     }
-    const handed = ['https://', 'https://example.org/a b?x=1&y=$(touch /tmp/pwn);`id`', 'https://שלום.example/דף'];
+    const handed = [
+      'https://',
+      'https://example.org/a b?x=1&y=$(touch /tmp/pwn);`id`',
+      'https://שלום.example/דף',
+    ];
     for (const url of handed) {
       const r = await app.api('/api/link', { method: 'POST', body: JSON.stringify({ url }) });
       assert.equal(r.status, 200, url);
@@ -75,7 +94,10 @@ test('links: only https addresses are handed over, as one argument', async () =>
     // order: compared as a multiset.
     const recs = await h.settled(1 + handed.length);
     const key = (r) => JSON.stringify(r);
-    assert.deepEqual(recs.slice(1).map(key).sort(), handed.map((u) => key({ prog: 'xdg-open', args: [u] })).sort());
+    assert.deepEqual(
+      recs.slice(1).map(key).sort(),
+      handed.map((u) => key({ prog: 'xdg-open', args: [u] })).sort(),
+    );
   } finally {
     await app.stop();
     h.remove();
@@ -84,16 +106,31 @@ test('links: only https addresses are handed over, as one argument', async () =>
 
 test('the output folder is created under Documents and shown', async (t) => {
   const cases = [
-    { name: 'no user-dirs file', dirs: null, expect: (home) => path.join(home, 'Documents', 'Melvora') },
-    { name: 'a Hebrew documents folder', dirs: 'XDG_DOCUMENTS_DIR="$HOME/מסמכים"', expect: (home) => path.join(home, 'מסמכים', 'Melvora') },
-    { name: 'documents set to the home folder itself', dirs: 'XDG_DOCUMENTS_DIR="$HOME/"', expect: (home) => path.join(home, 'Documents', 'Melvora') },
+    {
+      name: 'no user-dirs file',
+      dirs: null,
+      expect: (home) => path.join(home, 'Documents', 'Melvora'),
+    },
+    {
+      name: 'a Hebrew documents folder',
+      dirs: 'XDG_DOCUMENTS_DIR="$HOME/מסמכים"',
+      expect: (home) => path.join(home, 'מסמכים', 'Melvora'),
+    },
+    {
+      name: 'documents set to the home folder itself',
+      dirs: 'XDG_DOCUMENTS_DIR="$HOME/"',
+      expect: (home) => path.join(home, 'Documents', 'Melvora'),
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const h = makeHome();
       if (c.dirs) {
         fs.mkdirSync(path.join(h.home, '.config'));
-        fs.writeFileSync(path.join(h.home, '.config', 'user-dirs.dirs'), `# written by the desktop\nXDG_DESKTOP_DIR="$HOME/Desktop"\n${c.dirs}\n`);
+        fs.writeFileSync(
+          path.join(h.home, '.config', 'user-dirs.dirs'),
+          `# written by the desktop\nXDG_DESKTOP_DIR="$HOME/Desktop"\n${c.dirs}\n`,
+        );
       }
       const app = await start(h);
       try {

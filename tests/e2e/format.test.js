@@ -15,10 +15,16 @@ const { ROOT } = require('./lib');
 // (the same when it is laid out already or out of the script's reach).
 const FILES = {
   // The page's scripts: double quotes, no trailing commas.
-  'web/screen/a.js': ["var a = {x: 'y',}\nfunction f(a,b){return a+b}\n", 'var a = { x: "y" };\nfunction f(a, b) {\n  return a + b;\n}\n'],
+  'web/screen/a.js': [
+    "var a = {x: 'y',}\nfunction f(a,b){return a+b}\n",
+    'var a = { x: "y" };\nfunction f(a, b) {\n  return a + b;\n}\n',
+  ],
   'web/b.js': ['var b = "laid out";\n'],
   // The end-to-end tests: single quotes, trailing commas.
-  'tests/e2e/c.test.js': ['const c = "x"\nconst list = [\n  1,\n  2\n]\n', "const c = 'x';\nconst list = [1, 2];\n"],
+  'tests/e2e/c.test.js': [
+    'const c = "x"\nconst list = [\n  1,\n  2\n]\n',
+    "const c = 'x';\nconst list = [1, 2];\n",
+  ],
   'tests/web/d.test.js': ["const d = ['x' , 'y']\n", 'const d = ["x", "y"];\n'],
   'bench/e.js': ['let e=1\n', 'let e = 1;\n'],
   'scripts/f.js': ['const f = "f"\n', "const f = 'f';\n"],
@@ -27,7 +33,9 @@ const FILES = {
   'test-output/h.js': ['var   h = 1\n'],
   'tools/i.js': ['var   i = 1\n'],
 };
-const BAD = Object.keys(FILES).filter((f) => FILES[f].length === 2).sort();
+const BAD = Object.keys(FILES)
+  .filter((f) => FILES[f].length === 2)
+  .sort();
 
 function tree() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'melvora-format-'));
@@ -44,8 +52,12 @@ function tree() {
   return dir;
 }
 
-const run = (dir, ...args) => spawnSync(path.join(dir, 'scripts/format-js'), args, { cwd: os.tmpdir(), encoding: 'utf8' });
-const contents = (dir) => Object.fromEntries(Object.keys(FILES).map((f) => [f, fs.readFileSync(path.join(dir, f), 'utf8')]));
+const run = (dir, ...args) =>
+  spawnSync(path.join(dir, 'scripts/format-js'), args, { cwd: os.tmpdir(), encoding: 'utf8' });
+const contents = (dir) =>
+  Object.fromEntries(
+    Object.keys(FILES).map((f) => [f, fs.readFileSync(path.join(dir, f), 'utf8')]),
+  );
 const listed = (out) => out.split('\n').filter(Boolean).sort();
 
 test('format-js --check names the files not laid out and changes nothing', () => {
@@ -54,19 +66,25 @@ test('format-js --check names the files not laid out and changes nothing', () =>
     const r = run(dir, '--check');
     assert.equal(r.status, 1, r.stderr);
     assert.deepEqual(listed(r.stdout), BAD);
-    assert.deepEqual(contents(dir), Object.fromEntries(Object.entries(FILES).map(([f, [text]]) => [f, text])));
+    assert.deepEqual(
+      contents(dir),
+      Object.fromEntries(Object.entries(FILES).map(([f, [text]]) => [f, text])),
+    );
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
-test('format-js lays out the files of its folders, each by its folder\'s settings, and then checks clean', () => {
+test("format-js lays out the files of its folders, each by its folder's settings, and then checks clean", () => {
   const dir = tree();
   try {
     const r = run(dir);
     assert.equal(r.status, 0, r.stderr);
     assert.deepEqual(listed(r.stdout), BAD);
-    assert.deepEqual(contents(dir), Object.fromEntries(Object.entries(FILES).map(([f, texts]) => [f, texts.at(-1)])));
+    assert.deepEqual(
+      contents(dir),
+      Object.fromEntries(Object.entries(FILES).map(([f, texts]) => [f, texts.at(-1)])),
+    );
     const again = run(dir, '--check');
     assert.deepEqual([again.status, again.stdout], [0, '']);
   } finally {
@@ -80,7 +98,10 @@ test('format-js refuses anything but --check', () => {
     const r = run(dir, '--fix');
     assert.equal(r.status, 2);
     assert.match(r.stderr, /usage: scripts\/format-js \[--check\]/);
-    assert.deepEqual(contents(dir), Object.fromEntries(Object.entries(FILES).map(([f, [text]]) => [f, text])));
+    assert.deepEqual(
+      contents(dir),
+      Object.fromEntries(Object.entries(FILES).map(([f, [text]]) => [f, text])),
+    );
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -10,7 +10,10 @@ const BAD_DATA = '{"error":"המידע שנשלח לא תקין"}\n';
 test('request front', async (t) => {
   const h = makeHome();
   const app = await start(h);
-  t.after(async () => { await app.stop(); h.remove(); });
+  t.after(async () => {
+    await app.stop();
+    h.remove();
+  });
   const tok = app.token;
 
   await t.test('the page token is 48 lowercase hex digits and the same on every page', async () => {
@@ -35,14 +38,28 @@ test('request front', async (t) => {
     }
     const none = await raw(PORT, 'GET /alive HTTP/1.1\r\nConnection: close\r\n\r\n');
     assert.match(none.text, /^HTTP\/1\.1 403 /);
-    const two = await raw(PORT, `GET /alive HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nHost: 127.0.0.1:${PORT}\r\nConnection: close\r\n\r\n`);
+    const two = await raw(
+      PORT,
+      `GET /alive HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nHost: 127.0.0.1:${PORT}\r\nConnection: close\r\n\r\n`,
+    );
     assert.match(two.text, /^HTTP\/1\.1 403 /);
     assert.ok(two.text.endsWith('forbidden\n'));
-    assert.equal((await h.settled(1)).length, 1, 'only the start-up window; /gosite opened nothing');
+    assert.equal(
+      (await h.settled(1)).length,
+      1,
+      'only the start-up window; /gosite opened nothing',
+    );
   });
 
   await t.test('a wrong token is refused before the method is looked at', async () => {
-    const tokens = [undefined, '', tok.slice(0, 47), tok + '0', tok.toUpperCase(), tok.replace(/.$/, (c) => (c === '0' ? '1' : '0'))];
+    const tokens = [
+      undefined,
+      '',
+      tok.slice(0, 47),
+      tok + '0',
+      tok.toUpperCase(),
+      tok.replace(/.$/, (c) => (c === '0' ? '1' : '0')),
+    ];
     for (const bad of tokens) {
       for (const method of ['GET', 'POST', 'PUT', 'DELETE']) {
         const headers = bad === undefined ? {} : { 'X-Token': bad };
@@ -60,7 +77,10 @@ test('request front', async (t) => {
       assert.equal(r.body, method === 'HEAD' ? '' : 'method\n');
     }
     for (const method of ['GET', 'POST']) {
-      const r = await app.api('/api/ping', { method, body: method === 'POST' ? 'anything at all' : undefined });
+      const r = await app.api('/api/ping', {
+        method,
+        body: method === 'POST' ? 'anything at all' : undefined,
+      });
       assert.equal(r.status, 200);
       assert.equal(r.body, '{"ok":true}\n');
       assert.equal(r.headers['content-type'], 'application/json; charset=utf-8');
@@ -69,7 +89,16 @@ test('request front', async (t) => {
   });
 
   await t.test('paths outside the table answer 404', async () => {
-    for (const p of ['/index.html', '/api/nothing', '/api/PING', '/api/ping/', '//', '/alive/x', '/kit2', '/%2F']) {
+    for (const p of [
+      '/index.html',
+      '/api/nothing',
+      '/api/PING',
+      '/api/ping/',
+      '//',
+      '/alive/x',
+      '/kit2',
+      '/%2F',
+    ]) {
       const r = await app.api(p);
       assert.equal(r.status, 404, p);
       assert.equal(r.body, '404 page not found\n');
@@ -94,7 +123,17 @@ test('request front', async (t) => {
   });
 
   await t.test('bodies that cannot be read get the invalid-data reply', async () => {
-    const bodies = [undefined, '', '   ', 'not json', '{"url":', '{"url":5}', '{"url":null}', '["https://x"]', '{"url":"https://x",}'];
+    const bodies = [
+      undefined,
+      '',
+      '   ',
+      'not json',
+      '{"url":',
+      '{"url":5}',
+      '{"url":null}',
+      '["https://x"]',
+      '{"url":"https://x",}',
+    ];
     for (const body of bodies) {
       const r = await app.api('/api/link', { method: body === undefined ? 'GET' : 'POST', body });
       assert.equal(r.status, 400, String(body));
@@ -105,14 +144,22 @@ test('request front', async (t) => {
 
   await t.test('member names ignore case and text after the value is ignored', async () => {
     const before = (await h.settled(1)).length;
-    for (const body of ['{"URL":"https://a.example/1"}', '{"Url":"https://a.example/2"} and then {garbage', '  {"url":"https://a.example/3"}{"url":"x"}']) {
+    for (const body of [
+      '{"URL":"https://a.example/1"}',
+      '{"Url":"https://a.example/2"} and then {garbage',
+      '  {"url":"https://a.example/3"}{"url":"x"}',
+    ]) {
       const r = await app.api('/api/link', { method: 'POST', body });
       assert.equal(r.status, 200, body);
       assert.equal(r.body, '{"ok":true}\n');
     }
     // Hand-offs are started on their own and may be recorded in any order.
     const opened = (await h.settled(before + 3)).slice(before).map((x) => x.args);
-    assert.deepEqual(opened.map((a) => a.join('\0')).sort(), ['https://a.example/1', 'https://a.example/2', 'https://a.example/3']);
+    assert.deepEqual(opened.map((a) => a.join('\0')).sort(), [
+      'https://a.example/1',
+      'https://a.example/2',
+      'https://a.example/3',
+    ]);
   });
 
   await t.test('the body limit is 40 MiB, with a length or chunked', async () => {
@@ -128,7 +175,11 @@ test('request front', async (t) => {
     assert.equal(withLength.body, BAD_DATA);
     assert.equal(withLength.closed, true);
 
-    const chunked = await app.api('/api/link', { method: 'POST', body: over, headers: { 'Transfer-Encoding': 'chunked' } });
+    const chunked = await app.api('/api/link', {
+      method: 'POST',
+      body: over,
+      headers: { 'Transfer-Encoding': 'chunked' },
+    });
     assert.equal(chunked.status, 400);
     assert.equal(chunked.body, BAD_DATA);
     assert.equal(chunked.closed, true);
@@ -142,7 +193,9 @@ test('request front', async (t) => {
     sock.on('error', () => {});
     const bytes = `GET /alive HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nX-Pad: ${'a'.repeat(40)}\r\n\r\n`;
     let i = 0;
-    const timer = setInterval(() => { if (i < bytes.length && !sock.destroyed) sock.write(bytes[i++]); }, 1000);
+    const timer = setInterval(() => {
+      if (i < bytes.length && !sock.destroyed) sock.write(bytes[i++]);
+    }, 1000);
     await sleep(3000);
     const other = await call(PORT, '/alive');
     assert.equal(other.status, 204, 'another client is served meanwhile');
@@ -158,26 +211,44 @@ test('request front', async (t) => {
     assert.match(r.text, /^HTTP\/1\.1 204 [^]*HTTP\/1\.1 200 [^]*\{"ok":true\}\n$/);
   });
 
-  await t.test('a header line too long for the server gets 431 and the program goes on', async () => {
-    const host = `Host: 127.0.0.1:${PORT}\r\n`;
-    for (const [len, status] of [[60000, 204], [70000, 431], [200000, 431]]) {
-      const r = await raw(PORT, `GET /alive HTTP/1.1\r\n${host}Cookie: ${'c'.repeat(len)}\r\nConnection: close\r\n\r\n`);
-      assert.match(r.text, new RegExp(`^HTTP/1\\.1 ${status} `), `${len}: ${r.text.slice(0, 80)}`);
-      assert.equal(r.closed, true);
-      assert.equal((await call(PORT, '/alive')).status, 204);
-    }
-  });
+  await t.test(
+    'a header line too long for the server gets 431 and the program goes on',
+    async () => {
+      const host = `Host: 127.0.0.1:${PORT}\r\n`;
+      for (const [len, status] of [
+        [60000, 204],
+        [70000, 431],
+        [200000, 431],
+      ]) {
+        const r = await raw(
+          PORT,
+          `GET /alive HTTP/1.1\r\n${host}Cookie: ${'c'.repeat(len)}\r\nConnection: close\r\n\r\n`,
+        );
+        assert.match(
+          r.text,
+          new RegExp(`^HTTP/1\\.1 ${status} `),
+          `${len}: ${r.text.slice(0, 80)}`,
+        );
+        assert.equal(r.closed, true);
+        assert.equal((await call(PORT, '/alive')).status, 204);
+      }
+    },
+  );
 
   await t.test('thousands of mutated requests never stop the program', async () => {
     const net = require('node:net');
     // Sends the bytes, half-closes, and waits for the server to close.
-    const once = (bytes) => new Promise((resolve) => {
-      const sock = net.connect(PORT, '127.0.0.1', () => sock.end(bytes));
-      const timer = setTimeout(() => sock.destroy(), 15000);
-      sock.on('data', () => {});
-      sock.on('close', () => { clearTimeout(timer); resolve(); });
-      sock.on('error', () => {});
-    });
+    const once = (bytes) =>
+      new Promise((resolve) => {
+        const sock = net.connect(PORT, '127.0.0.1', () => sock.end(bytes));
+        const timer = setTimeout(() => sock.destroy(), 15000);
+        sock.on('data', () => {});
+        sock.on('close', () => {
+          clearTimeout(timer);
+          resolve();
+        });
+        sock.on('error', () => {});
+      });
     const host = `Host: 127.0.0.1:${PORT}\r\n`;
     const seeds = [
       `POST /api/data HTTP/1.1\r\n${host}X-Token: ${tok}\r\nContent-Length: 13\r\n\r\n{"shul":"x"}\n`,
@@ -192,9 +263,20 @@ test('request front', async (t) => {
         const at = rand(bytes.length);
         const kind = rand(4);
         if (kind === 0) bytes[at] = rand(256);
-        else if (kind === 1) bytes = Buffer.concat([bytes.subarray(0, at), bytes.subarray(at + 1 + rand(16))]);
-        else if (kind === 2) bytes = Buffer.concat([bytes.subarray(0, at), bytes.subarray(at, at + rand(64)), bytes.subarray(at)]);
-        else bytes = Buffer.concat([bytes.subarray(0, at), Buffer.alloc(rand(70000), rand(256)), bytes.subarray(at)]);
+        else if (kind === 1)
+          bytes = Buffer.concat([bytes.subarray(0, at), bytes.subarray(at + 1 + rand(16))]);
+        else if (kind === 2)
+          bytes = Buffer.concat([
+            bytes.subarray(0, at),
+            bytes.subarray(at, at + rand(64)),
+            bytes.subarray(at),
+          ]);
+        else
+          bytes = Buffer.concat([
+            bytes.subarray(0, at),
+            Buffer.alloc(rand(70000), rand(256)),
+            bytes.subarray(at),
+          ]);
       }
       await once(bytes);
     }

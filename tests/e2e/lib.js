@@ -18,10 +18,13 @@ const isRoot = process.getuid?.() === 0;
 // own under rec/, named so that a directory listing sorts them by time.
 function standIn(dir, name, recDir) {
   const file = path.join(dir, name);
-  fs.writeFileSync(file, `#!/bin/sh
+  fs.writeFileSync(
+    file,
+    `#!/bin/sh
 f="${recDir}/$(/bin/date +%s%N)-$$-\${0##*/}"
 printf '%s\\0' "$@" > "$f.part" && /bin/mv "$f.part" "$f"
-`);
+`,
+  );
   fs.chmodSync(file, 0o755);
   return file;
 }
@@ -38,15 +41,23 @@ function makeHome({ browser = 'chromium', shell = true } = {}) {
   if (shell) standIn(bin, 'xdg-open', rec);
   const env = { HOME: home, PATH: bin, LANG: 'C.UTF-8' };
   return {
-    dir, home, bin, rec, env,
+    dir,
+    home,
+    bin,
+    rec,
+    env,
     // Every recorded start so far, oldest first: { prog, args }.
     records() {
-      return fs.readdirSync(rec).filter((f) => !f.endsWith('.part')).sort().map((f) => {
-        const raw = fs.readFileSync(path.join(rec, f), 'utf8');
-        const args = raw.split('\0');
-        args.pop();
-        return { prog: f.replace(/^\d+-\d+-/, ''), args };
-      });
+      return fs
+        .readdirSync(rec)
+        .filter((f) => !f.endsWith('.part'))
+        .sort()
+        .map((f) => {
+          const raw = fs.readFileSync(path.join(rec, f), 'utf8');
+          const args = raw.split('\0');
+          args.pop();
+          return { prog: f.replace(/^\d+-\d+-/, ''), args };
+        });
     },
     // Waits until at least n starts are recorded, then a moment longer so that
     // one more than expected would show too; resolves the records.
@@ -55,7 +66,9 @@ function makeHome({ browser = 'chromium', shell = true } = {}) {
       await sleep(200);
       return this.records();
     },
-    remove() { fs.rmSync(dir, { recursive: true, force: true }); },
+    remove() {
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
   };
 }
 
@@ -91,13 +104,33 @@ async function until(test, ms = 5000, step = 25) {
 // fixed one unless given), with its page token. The process is stopped by
 // stop(), by pid.
 async function start(h, { port = PORT, waitReady = true, extraEnv = {} } = {}) {
-  const proc = spawn(BIN, [], { env: { ...h.env, ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(BIN, [], {
+    env: { ...h.env, ...extraEnv },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let stdout = '';
   let stderr = '';
-  proc.stdout.on('data', (d) => { stdout += d; });
-  proc.stderr.on('data', (d) => { stderr += d; });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  const app = { proc, pid: proc.pid, exited, port, get stdout() { return stdout; }, get stderr() { return stderr; } };
+  proc.stdout.on('data', (d) => {
+    stdout += d;
+  });
+  proc.stderr.on('data', (d) => {
+    stderr += d;
+  });
+  const exited = new Promise((resolve) =>
+    proc.on('exit', (code, signal) => resolve({ code, signal })),
+  );
+  const app = {
+    proc,
+    pid: proc.pid,
+    exited,
+    port,
+    get stdout() {
+      return stdout;
+    },
+    get stderr() {
+      return stderr;
+    },
+  };
   app.stop = () => stop(app);
   if (!waitReady) return app;
   const page = await until(async () => {
@@ -109,14 +142,19 @@ async function start(h, { port = PORT, waitReady = true, extraEnv = {} } = {}) {
     throw new Error(`program did not serve on ${port}: ${stderr}`);
   }
   app.token = /var TOKEN = "([0-9a-f]+)"/.exec(page.body)[1];
-  app.api = (p, opts = {}) => call(port, p, { ...opts, headers: { 'X-Token': app.token, ...(opts.headers || {}) } });
+  app.api = (p, opts = {}) =>
+    call(port, p, { ...opts, headers: { 'X-Token': app.token, ...(opts.headers || {}) } });
   return app;
 }
 
 // Ends a program started by start() (SIGKILL by pid) and waits for it.
 async function stop(app) {
   if (app.proc.exitCode === null && app.proc.signalCode === null) {
-    try { process.kill(app.pid, 'SIGKILL'); } catch { /* already gone */ }
+    try {
+      process.kill(app.pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
   }
   return app.exited;
 }
@@ -124,7 +162,9 @@ async function stop(app) {
 // Whether the process ends within ms; resolves to its exit or null.
 async function exitsWithin(app, ms) {
   let timer;
-  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), ms); });
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
   const result = await Promise.race([app.exited, late]);
   clearTimeout(timer);
   return result;
@@ -136,17 +176,23 @@ async function exitsWithin(app, ms) {
 function call(port, p, { method = 'GET', headers = {}, body, host = `127.0.0.1:${port}` } = {}) {
   return new Promise((resolve, reject) => {
     const hdrs = { ...headers };
-    if (host !== null && !Object.keys(hdrs).some((k) => k.toLowerCase() === 'host')) hdrs.Host = host;
-    const req = http.request({ host: '127.0.0.1', port, path: p, method, headers: hdrs, agent: false, setHost: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({
-        status: res.statusCode,
-        headers: res.headers,
-        body: Buffer.concat(chunks).toString('utf8'),
-        closed: res.headers.connection === 'close',
-      }));
-    });
+    if (host !== null && !Object.keys(hdrs).some((k) => k.toLowerCase() === 'host'))
+      hdrs.Host = host;
+    const req = http.request(
+      { host: '127.0.0.1', port, path: p, method, headers: hdrs, agent: false, setHost: false },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () =>
+          resolve({
+            status: res.statusCode,
+            headers: res.headers,
+            body: Buffer.concat(chunks).toString('utf8'),
+            closed: res.headers.connection === 'close',
+          }),
+        );
+      },
+    );
     req.on('error', reject);
     if (body !== undefined) req.write(body);
     req.end();
@@ -171,11 +217,15 @@ function raw(port, bytes, { ms = 15000 } = {}) {
       resolve({ text, closed, ms: Date.now() - t0 });
     };
     const timer = setTimeout(() => finish(false), ms);
-    sock.on('data', (d) => { text += d.toString('utf8'); });
+    sock.on('data', (d) => {
+      text += d.toString('utf8');
+    });
     sock.on('end', () => finish(true));
     sock.on('close', () => finish(true));
     sock.on('error', () => finish(true));
-    sock.on('connect', () => { if (bytes) sock.write(bytes); });
+    sock.on('connect', () => {
+      if (bytes) sock.write(bytes);
+    });
     sock.setNoDelay(true);
   });
 }
@@ -184,7 +234,10 @@ function raw(port, bytes, { ms = 15000 } = {}) {
 function listening(port) {
   return new Promise((resolve) => {
     const s = net.connect(port, '127.0.0.1');
-    s.on('connect', () => { s.destroy(); resolve(true); });
+    s.on('connect', () => {
+      s.destroy();
+      resolve(true);
+    });
     s.on('error', () => resolve(false));
   });
 }
@@ -195,14 +248,32 @@ function listening(port) {
 // inherit it (-o).
 function holdPortLock(file) {
   if (process.env.MELVORA_PORT_LOCKED) return;
-  const r = spawnSync('flock', ['-o', '/tmp/melvora-e2e.lock', process.execPath, file, ...process.argv.slice(2)], {
-    stdio: 'inherit', env: { ...process.env, MELVORA_PORT_LOCKED: '1' },
-  });
+  const r = spawnSync(
+    'flock',
+    ['-o', '/tmp/melvora-e2e.lock', process.execPath, file, ...process.argv.slice(2)],
+    {
+      stdio: 'inherit',
+      env: { ...process.env, MELVORA_PORT_LOCKED: '1' },
+    },
+  );
   process.exit(r.status ?? 1);
 }
 
 module.exports = {
   holdPortLock,
-  ROOT, BIN, PORT, isRoot, makeHome, windowArgs, start, stop, exitsWithin, call, get, raw,
-  listening, sleep, until,
+  ROOT,
+  BIN,
+  PORT,
+  isRoot,
+  makeHome,
+  windowArgs,
+  start,
+  stop,
+  exitsWithin,
+  call,
+  get,
+  raw,
+  listening,
+  sleep,
+  until,
 };

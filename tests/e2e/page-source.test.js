@@ -12,7 +12,9 @@ const SCREEN = path.join(ROOT, 'web', 'screen');
 
 // The screen's scripts, in the order the page takes them.
 function screenScripts() {
-  return fs.readFileSync(path.join(SCREEN, 'scripts.txt'), 'utf8').split('\n')
+  return fs
+    .readFileSync(path.join(SCREEN, 'scripts.txt'), 'utf8')
+    .split('\n')
     .map((line) => line.trim())
     .filter((line) => line.endsWith('.js'));
 }
@@ -37,7 +39,11 @@ test('the element lookup, noop and the heartbeat are defined once in the page, i
     const r = await get(PORT, '/?screen=1');
     assert.equal(r.status, 200);
     const base = fs.readFileSync(path.join(ROOT, 'web', 'base', 'base.js'), 'utf8');
-    const pieces = [['the element lookup', /function \$\(/g], ['noop', /function noop\(/g], ['the heartbeat', /"\/alive"/g]];
+    const pieces = [
+      ['the element lookup', /function \$\(/g],
+      ['noop', /function noop\(/g],
+      ['the heartbeat', /"\/alive"/g],
+    ];
     for (const [what, pattern] of pieces) {
       assert.equal(r.body.match(pattern)?.length, 1, `${what}: once in the page`);
       assert.equal(base.match(pattern)?.length, 1, `${what}: in Base`);
@@ -48,7 +54,7 @@ test('the element lookup, noop and the heartbeat are defined once in the page, i
   }
 });
 
-test('the screen\'s scripts name their locals with words, not letters', () => {
+test("the screen's scripts name their locals with words, not letters", () => {
   // Allowed: Base's element lookup and loop indexes.
   const allowed = new Set(['$', 'i', 'j']);
   const letters = [];

@@ -9,8 +9,14 @@ const { ROOT, PORT, makeHome, start } = require('./lib');
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const SHOTS = path.join(ROOT, 'test-output', 'screens');
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
+const ARGS = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
 
 // The program and one browser for a whole test file. close() stops both and
 // removes the home.
@@ -26,7 +32,9 @@ async function session() {
     throw e;
   }
   return {
-    h, app, browser,
+    h,
+    app,
+    browser,
     // Saves a board document (any JSON value) as the editor does.
     async save(doc) {
       const r = await app.api('/api/data', { method: 'POST', body: JSON.stringify(doc) });
@@ -37,25 +45,45 @@ async function session() {
     // screen is as large as the window unless `screen` says otherwise; `init`
     // runs in every page before the page's own scripts. Resolves
     // { page, context, errors } once the page's first load has drawn.
-    async open({ query = '?screen=1', at, tz = 'Asia/Jerusalem', width = 1920, height = 1080, screen, init, wait = '#sClock span' } = {}) {
-      const context = await browser.newContext({ viewport: { width, height }, screen, timezoneId: tz, locale: 'he-IL' });
+    async open({
+      query = '?screen=1',
+      at,
+      tz = 'Asia/Jerusalem',
+      width = 1920,
+      height = 1080,
+      screen,
+      init,
+      wait = '#sClock span',
+    } = {}) {
+      const context = await browser.newContext({
+        viewport: { width, height },
+        screen,
+        timezoneId: tz,
+        locale: 'he-IL',
+      });
       if (init) await context.addInitScript(init);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
-      page.on('dialog', (d) => { errors.push(`dialog: ${d.message()}`); d.dismiss().catch(() => {}); });
+      page.on('dialog', (d) => {
+        errors.push(`dialog: ${d.message()}`);
+        d.dismiss().catch(() => {});
+      });
       if (at !== undefined) await page.clock.install({ time: new Date(at) });
       if (at !== undefined) await page.clock.pauseAt(new Date(at));
       await page.goto(BASE + '/' + query);
-      if (wait) await page.waitForFunction((sel) => {
-        const el = document.querySelector(sel);
-        return el && el.textContent !== '';
-      }, wait);
+      if (wait)
+        await page.waitForFunction((sel) => {
+          const el = document.querySelector(sel);
+          return el && el.textContent !== '';
+        }, wait);
       return { page, context, errors };
     },
     // Stores a picture or PDF page in the media store; resolves its file name.
     async upload(type, bytes) {
-      const body = JSON.stringify({ data: `data:${type};base64,${Buffer.from(bytes).toString('base64')}` });
+      const body = JSON.stringify({
+        data: `data:${type};base64,${Buffer.from(bytes).toString('base64')}`,
+      });
       const r = await app.api('/api/mediaput', { method: 'POST', body });
       if (r.status !== 200) throw new Error(`upload failed: ${r.status} ${r.body}`);
       return JSON.parse(r.body).file;
@@ -64,7 +92,9 @@ async function session() {
     // on a gradient, so that a screenshot shows which picture is up.
     async picture(text, { width = 1200, height = 900, from = '#1d4e89', to = '#f0c04f' } = {}) {
       const p = await browser.newPage({ viewport: { width, height } });
-      await p.setContent(`<body style="margin:0;display:grid;place-items:center;height:100vh;background:linear-gradient(135deg,${from},${to});font:bold 120px 'Noto Sans Hebrew','Noto Sans',sans-serif;color:#fff;direction:rtl">${text}</body>`);
+      await p.setContent(
+        `<body style="margin:0;display:grid;place-items:center;height:100vh;background:linear-gradient(135deg,${from},${to});font:bold 120px 'Noto Sans Hebrew','Noto Sans',sans-serif;color:#fff;direction:rtl">${text}</body>`,
+      );
       const png = await p.screenshot();
       await p.close();
       return png;
@@ -72,7 +102,9 @@ async function session() {
     // An A4 PDF page holding `text`.
     async pdf(text) {
       const p = await browser.newPage();
-      await p.setContent(`<body style="font:bold 48px 'Noto Sans Hebrew','Noto Sans',sans-serif;direction:rtl;text-align:center;padding-top:200px">${text}</body>`);
+      await p.setContent(
+        `<body style="font:bold 48px 'Noto Sans Hebrew','Noto Sans',sans-serif;direction:rtl;text-align:center;padding-top:200px">${text}</body>`,
+      );
       const bytes = await p.pdf({ format: 'A4', printBackground: true });
       await p.close();
       return bytes;
@@ -110,28 +142,43 @@ function shownText(page, sel) {
 // The rows of a list: name (without the countdown), countdown, time and
 // marking ('past', 'next' or '').
 function listRows(page, id) {
-  return page.$$eval(`#${id} li`, (lis) => lis.map((li) => {
-    const n = li.querySelector('.s-n');
-    const cd = n && n.querySelector('small');
-    const t = li.querySelector('.s-t');
-    return {
-      n: n ? n.firstChild.textContent : '',
-      cd: cd ? cd.textContent : '',
-      t: t ? t.textContent : '',
-      mark: li.classList.contains('s-next') ? 'next' : li.classList.contains('s-past') ? 'past' : '',
-    };
-  }));
+  return page.$$eval(`#${id} li`, (lis) =>
+    lis.map((li) => {
+      const n = li.querySelector('.s-n');
+      const cd = n && n.querySelector('small');
+      const t = li.querySelector('.s-t');
+      return {
+        n: n ? n.firstChild.textContent : '',
+        cd: cd ? cd.textContent : '',
+        t: t ? t.textContent : '',
+        mark: li.classList.contains('s-next')
+          ? 'next'
+          : li.classList.contains('s-past')
+            ? 'past'
+            : '',
+      };
+    }),
+  );
 }
 
 // The announcement items drawn, each part by name, and which is shown.
 function slideItems(page) {
-  return page.$$eval('#sMid .s-item', (items) => items.map((it) => {
-    const part = (c) => { const e = it.querySelector(c); return e ? e.textContent : ''; };
-    return {
-      sign: part('.s-sign'), kind: part('.s-kind'), title: part('.s-title'), text: part('.s-text'),
-      sub: part('.s-sub'), on: it.classList.contains('on'),
-    };
-  }));
+  return page.$$eval('#sMid .s-item', (items) =>
+    items.map((it) => {
+      const part = (c) => {
+        const e = it.querySelector(c);
+        return e ? e.textContent : '';
+      };
+      return {
+        sign: part('.s-sign'),
+        kind: part('.s-kind'),
+        title: part('.s-title'),
+        text: part('.s-text'),
+        sub: part('.s-sub'),
+        on: it.classList.contains('on'),
+      };
+    }),
+  );
 }
 
 function shot(page, name) {

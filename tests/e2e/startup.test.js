@@ -5,7 +5,17 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const net = require('node:net');
-const { makeHome, start, call, exitsWithin, listening, until, sleep, windowArgs, PORT } = require('./lib');
+const {
+  makeHome,
+  start,
+  call,
+  exitsWithin,
+  listening,
+  until,
+  sleep,
+  windowArgs,
+  PORT,
+} = require('./lib');
 
 // A stand-in that holds the fixed port and answers GET / with the given page;
 // it records every /api/quit with its token and, like a copy of ours, ends
@@ -14,7 +24,9 @@ function holder(page, { quits = true } = {}) {
   const seen = [];
   const server = http.createServer((req, res) => {
     let body = '';
-    req.on('data', (d) => { body += d; });
+    req.on('data', (d) => {
+      body += d;
+    });
     req.on('end', () => {
       seen.push({ method: req.method, url: req.url, token: req.headers['x-token'], body });
       if (req.url === '/api/quit' && quits) {
@@ -27,12 +39,21 @@ function holder(page, { quits = true } = {}) {
       res.end(page);
     });
   });
-  return new Promise((resolve) => server.listen(PORT, '127.0.0.1', () => resolve({
-    seen,
-    server,
-    quitCalls: () => seen.filter((s) => s.url === '/api/quit'),
-    close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); if (!server.listening) r(); }),
-  })));
+  return new Promise((resolve) =>
+    server.listen(PORT, '127.0.0.1', () =>
+      resolve({
+        seen,
+        server,
+        quitCalls: () => seen.filter((s) => s.url === '/api/quit'),
+        close: () =>
+          new Promise((r) => {
+            server.closeAllConnections?.();
+            server.close(() => r());
+            if (!server.listening) r();
+          }),
+      }),
+    ),
+  );
 }
 
 const ours = (version, token) =>
@@ -54,7 +75,9 @@ test('the same version started twice hands over and ends', async () => {
     const exit = await exitsWithin(second, 5000);
     assert.deepEqual(exit, { code: 0, signal: null }, 'the second ends by itself');
     const recs = await h2.settled(1);
-    assert.deepEqual(recs, [{ prog: 'chromium', args: windowArgs(h2.home, `http://127.0.0.1:${PORT}/`, 1400, 900) }]);
+    assert.deepEqual(recs, [
+      { prog: 'chromium', args: windowArgs(h2.home, `http://127.0.0.1:${PORT}/`, 1400, 900) },
+    ]);
     const ping = await first.api('/api/ping');
     assert.equal(ping.status, 200, 'the first keeps serving');
     assert.equal((await h1.settled(1)).length, 1, 'the first opened only its own window');
@@ -78,7 +101,10 @@ test('another version on the port is asked to quit with its own token and replac
           return r && r.body.includes('data-version="1.2.1"') ? r : null;
         }, 8000);
         assert.ok(up, 'the new copy serves on the fixed port');
-        assert.deepEqual(old.quitCalls().map((q) => [q.method, q.token, q.body]), [['POST', 'c0ffee42', '{}']]);
+        assert.deepEqual(
+          old.quitCalls().map((q) => [q.method, q.token, q.body]),
+          [['POST', 'c0ffee42', '{}']],
+        );
         assert.equal(await windowPort(h), PORT);
       } finally {
         await app?.stop();
@@ -92,7 +118,10 @@ test('another version on the port is asked to quit with its own token and replac
 test('a port held by something else sends the program to a free port', async (t) => {
   const cases = [
     { name: 'a foreign page', page: '<html><body>another program</body></html>' },
-    { name: 'another identifier', page: '<html data-app="Other" data-version="1.2.1">var TOKEN = "abc"</html>' },
+    {
+      name: 'another identifier',
+      page: '<html data-app="Other" data-version="1.2.1">var TOKEN = "abc"</html>',
+    },
     { name: 'our page without a token', page: ours('0.9', null) },
   ];
   for (const c of cases) {
@@ -166,7 +195,11 @@ test('quit: with the token the process ends about 300 ms after answering; withou
   const h = makeHome();
   const app = await start(h);
   try {
-    const refused = await call(PORT, '/api/quit', { method: 'POST', body: '{}', headers: { 'X-Token': 'nope' } });
+    const refused = await call(PORT, '/api/quit', {
+      method: 'POST',
+      body: '{}',
+      headers: { 'X-Token': 'nope' },
+    });
     assert.equal(refused.status, 403);
     assert.equal(await exitsWithin(app, 800), null, 'still running');
     const t0 = Date.now();
@@ -176,7 +209,10 @@ test('quit: with the token the process ends about 300 ms after answering; withou
     const exit = await exitsWithin(app, 3000);
     const ms = Date.now() - t0;
     assert.deepEqual(exit, { code: 0, signal: null });
-    assert.ok(answered < 250 && ms >= 280 && ms < 1500, `answered after ${answered} ms, ended after ${ms} ms`);
+    assert.ok(
+      answered < 250 && ms >= 280 && ms < 1500,
+      `answered after ${answered} ms, ended after ${ms} ms`,
+    );
     await sleep(50);
     assert.equal(await listening(PORT), false);
   } finally {
@@ -208,8 +244,12 @@ test('the program says where it serves and keeps the board, and when no browser 
       const app = await start(h);
       try {
         const folder = `${h.home}/.config/Pardelo`;
-        assert.equal(await until(() => app.stdout, 3000), `הלוח בכתובת ${url}, קבצי הלוח בתיקייה ${folder}\n`);
-        const warning = 'לא נמצא דפדפן לפתיחת הלוח. התקינו Microsoft Edge או Chromium, או פתחו בדפדפן את הכתובת';
+        assert.equal(
+          await until(() => app.stdout, 3000),
+          `הלוח בכתובת ${url}, קבצי הלוח בתיקייה ${folder}\n`,
+        );
+        const warning =
+          'לא נמצא דפדפן לפתיחת הלוח. התקינו Microsoft Edge או Chromium, או פתחו בדפדפן את הכתובת';
         if (browser) {
           await h.settled(1);
           assert.equal(app.stderr, '');
@@ -217,7 +257,10 @@ test('the program says where it serves and keeps the board, and when no browser 
           assert.ok(await until(() => app.stderr.includes(`${warning} ${url}`), 3000), app.stderr);
           // The address still went to the system's default browser.
           const recs = await h.settled(1);
-          assert.deepEqual(recs.map((r) => [r.prog, r.args]), [['xdg-open', [url]]]);
+          assert.deepEqual(
+            recs.map((r) => [r.prog, r.args]),
+            [['xdg-open', [url]]],
+          );
         }
       } finally {
         await app.stop();

@@ -20,24 +20,29 @@ test(`the board survives ${KILLS} kills during saves`, { timeout: 240000 }, asyn
   const dataPath = path.join(h.home, '.config', 'Pardelo', 'data.json');
   const backups = path.join(h.home, '.config', 'Pardelo', 'backups');
   const sent = new Set(); // hashes of every board ever sent
-  let acked = null;       // the last board the program acknowledged
-  let inFlight = null;    // the board sent but not (yet) acknowledged
+  let acked = null; // the last board the program acknowledged
+  let inFlight = null; // the board sent but not (yet) acknowledged
   let seq = 0;
   let killedMidSave = 0;
   let killedMidWrite = 0; // a temporary file was left: the kill fell inside the write
-  let newerThanAck = 0;   // the board in flight had reached the disk
+  let newerThanAck = 0; // the board in flight had reached the disk
   try {
     for (let round = 0; round < KILLS; round++) {
       const app = await start(h);
       const killAt = Math.random() * STREAM_MS;
-      const killer = new Promise((resolve) => setTimeout(() => {
-        if (inFlight !== null) killedMidSave++;
-        process.kill(app.pid, 'SIGKILL');
-        resolve();
-      }, killAt));
+      const killer = new Promise((resolve) =>
+        setTimeout(() => {
+          if (inFlight !== null) killedMidSave++;
+          process.kill(app.pid, 'SIGKILL');
+          resolve();
+        }, killAt),
+      );
       for (;;) {
         // Sizes from a few bytes to 250 KB, so that kills fall inside writes.
-        const doc = JSON.stringify({ seq: seq++, pad: 'x'.repeat(Math.floor(Math.random() ** 2 * 250000)) });
+        const doc = JSON.stringify({
+          seq: seq++,
+          pad: 'x'.repeat(Math.floor(Math.random() ** 2 * 250000)),
+        });
         sent.add(hash(doc));
         inFlight = doc;
         let r;
@@ -56,8 +61,10 @@ test(`the board survives ${KILLS} kills during saves`, { timeout: 240000 }, asyn
       // No file at all only while nothing was ever acknowledged.
       const onDisk = fs.existsSync(dataPath) ? fs.readFileSync(dataPath, 'utf8') : null;
       if (onDisk !== null) JSON.parse(onDisk);
-      assert.ok(onDisk === acked || onDisk === inFlight,
-        `round ${round}: data.json is neither the last acknowledged board nor the one in flight`);
+      assert.ok(
+        onDisk === acked || onDisk === inFlight,
+        `round ${round}: data.json is neither the last acknowledged board nor the one in flight`,
+      );
       if (onDisk !== acked) newerThanAck++;
       if (fs.existsSync(`${dataPath}.tmp`)) killedMidWrite++;
       acked = onDisk; // what the next round starts from
@@ -71,7 +78,9 @@ test(`the board survives ${KILLS} kills during saves`, { timeout: 240000 }, asyn
   } finally {
     h.remove();
   }
-  t.diagnostic(`kills during a save ${killedMidSave}, inside a file write ${killedMidWrite}, after the rename but before the answer ${newerThanAck}`);
+  t.diagnostic(
+    `kills during a save ${killedMidSave}, inside a file write ${killedMidWrite}, after the rename but before the answer ${newerThanAck}`,
+  );
   // The test is only worth something when many kills hit a save in progress.
   assert.ok(killedMidSave > KILLS / 2, `only ${killedMidSave} kills fell during a save`);
   assert.ok(killedMidWrite > 0, 'no kill fell inside a file write');

@@ -31,7 +31,10 @@ async function running(t, { clock } = {}) {
   const h = makeHome();
   const fake = clock ? fakeClock(h.dir, clock) : null;
   const app = await start(h, { extraEnv: fake ? fake.env : {} });
-  t.after(async () => { await app.stop(); h.remove(); });
+  t.after(async () => {
+    await app.stop();
+    h.remove();
+  });
   return { h, app, clock: fake };
 }
 
@@ -43,8 +46,10 @@ test('first start: nothing stored, the output folder is made', async (t) => {
   assert.equal(r.status, 200);
   assert.equal(r.headers['content-type'], 'application/json; charset=utf-8');
   assert.equal(r.headers['cache-control'], 'no-store');
-  assert.equal(r.body,
-    `{"prefs":{"accepted":false},"draft":null,"data":null,"folder":"Melvora","version":"1.2.1","docs":${JSON.stringify(docs)}}\n`);
+  assert.equal(
+    r.body,
+    `{"prefs":{"accepted":false},"draft":null,"data":null,"folder":"Melvora","version":"1.2.1","docs":${JSON.stringify(docs)}}\n`,
+  );
   assert.ok(fs.statSync(docs).isDirectory());
   assert.equal(fs.existsSync(configDir(h)), false, 'nothing is written by reading');
 });
@@ -63,7 +68,10 @@ test('the board is stored exactly as sent and handed back compact', async (t) =>
   assert.equal(r.status, 200);
   assert.equal((await state(app)).data, 5);
   assert.equal(read(dataPath), '5');
-  assert.deepEqual(fs.readdirSync(configDir(h)).filter((f) => f.endsWith('.tmp')), []);
+  assert.deepEqual(
+    fs.readdirSync(configDir(h)).filter((f) => f.endsWith('.tmp')),
+    [],
+  );
 });
 
 // Random JSON texts written compactly, so that the stored and the handed
@@ -73,14 +81,39 @@ test('the board is stored exactly as sent and handed back compact', async (t) =>
 function randomJSON(rand, depth = 0) {
   const pick = (list) => list[Math.floor(rand() * list.length)];
   const text = () => {
-    const parts = ['a', 'שבת', '\\ud83d', '\\ude00', '\\ud83d\\ude00', '😀', '\\u0000', '\\"', '\\\\', '\\/',
-      '\\b\\f\\n\\r\\t', '</script>', '\u2028', ' '];
+    const parts = [
+      'a',
+      'שבת',
+      '\\ud83d',
+      '\\ude00',
+      '\\ud83d\\ude00',
+      '😀',
+      '\\u0000',
+      '\\"',
+      '\\\\',
+      '\\/',
+      '\\b\\f\\n\\r\\t',
+      '</script>',
+      '\u2028',
+      ' ',
+    ];
     let out = '"';
     for (let i = Math.floor(rand() * 6); i > 0; i--) out += pick(parts);
     return `${out}"`;
   };
-  const number = () => pick(['0', '-0', '1e400', '-1E-400', '123456789012345678901234567890', '1.50E+3',
-    '9007199254740993', '-18446744073709551617', '0.1', String(Math.floor(rand() * 1e6))]);
+  const number = () =>
+    pick([
+      '0',
+      '-0',
+      '1e400',
+      '-1E-400',
+      '123456789012345678901234567890',
+      '1.50E+3',
+      '9007199254740993',
+      '-18446744073709551617',
+      '0.1',
+      String(Math.floor(rand() * 1e6)),
+    ]);
   const roll = depth > 40 ? rand() * 0.6 : rand();
   if (roll < 0.15) return pick(['true', 'false', 'null']);
   if (roll < 0.3) return number();
@@ -94,7 +127,7 @@ function randomJSON(rand, depth = 0) {
 test('every valid JSON text is stored and handed back byte for byte', async (t) => {
   const { h, app } = await running(t);
   let seed = 20261219;
-  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const rand = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
   const texts = [
     '{"settings":{"shul":"abc\\ud83d"}}',
     `{"deep":${'['.repeat(1000)}${']'.repeat(1000)}}`,
@@ -153,7 +186,12 @@ test('files edited by hand into something else: null and defaults, nothing fails
 
 test('the draft takes any one JSON value', async (t) => {
   const { h, app } = await running(t);
-  for (const [body, want] of [['[1, {"x": null}]', [1, { x: null }]], ['"text"', 'text'], ['null', null], ['false', false]]) {
+  for (const [body, want] of [
+    ['[1, {"x": null}]', [1, { x: null }]],
+    ['"text"', 'text'],
+    ['null', null],
+    ['false', false],
+  ]) {
     assert.equal((await post(app, '/api/draft', body)).status, 200, body);
     assert.equal(read(path.join(configDir(h), 'draft.json')), body);
     assert.deepEqual((await state(app)).draft, want);
@@ -163,7 +201,9 @@ test('the draft takes any one JSON value', async (t) => {
 
 test('drafts saved at the same moment leave one whole draft', async (t) => {
   const { h, app } = await running(t);
-  const drafts = Array.from({ length: 12 }, (_, i) => JSON.stringify({ i, pad: String(i).repeat(50000 + i * 7000) }));
+  const drafts = Array.from({ length: 12 }, (_, i) =>
+    JSON.stringify({ i, pad: String(i).repeat(50000 + i * 7000) }),
+  );
   const replies = await Promise.all(drafts.map((d) => post(app, '/api/draft', d)));
   assert.ok(replies.every((r) => r.status === 200));
   assert.ok(drafts.includes(read(path.join(configDir(h), 'draft.json'))));
@@ -176,20 +216,25 @@ test('accepting the terms keeps the closed announcements, in the file form', asy
   assert.equal(read(prefsPath), '{\n "accepted": true\n}');
 
   fs.writeFileSync(prefsPath, '{"seen":{"zz":true,"aa":true,"מ":false},"accepted":false}');
-  const want = '{\n "accepted": true,\n "seen": {\n  "aa": true,\n  "zz": true,\n  "מ": false\n }\n}';
+  const want =
+    '{\n "accepted": true,\n "seen": {\n  "aa": true,\n  "zz": true,\n  "מ": false\n }\n}';
   for (let i = 0; i < 2; i++) {
     const r = await app.api('/api/accept');
     assert.deepEqual([r.status, r.body], [200, '{"ok":true}\n']);
     assert.equal(read(prefsPath), want);
   }
-  assert.deepEqual((await state(app)).prefs, { accepted: true, seen: { aa: true, zz: true, 'מ': false } });
+  assert.deepEqual((await state(app)).prefs, {
+    accepted: true,
+    seen: { aa: true, zz: true, מ: false },
+  });
 });
 
 test('write failures reach the user; the board stays as it was', async (t) => {
   const { h, app } = await running(t);
   fs.mkdirSync(configDir(h), { recursive: true });
   // Folders where the files should be: the move over them fails.
-  for (const name of ['data.json', 'draft.json', 'prefs.json']) fs.mkdirSync(path.join(configDir(h), name, 'x'), { recursive: true });
+  for (const name of ['data.json', 'draft.json', 'prefs.json'])
+    fs.mkdirSync(path.join(configDir(h), name, 'x'), { recursive: true });
   let r = await post(app, '/api/data', '{"v":1}');
   assert.deepEqual([r.status, r.json], [400, SAVE_FAILED]);
   assert.deepEqual(copies(h), [], 'no daily copy after a failed save');
@@ -199,7 +244,10 @@ test('write failures reach the user; the board stays as it was', async (t) => {
   r = await post(app, '/api/accept', '');
   assert.equal(r.status, 400);
   assert.match(r.json.error, /prefs\.json/);
-  assert.deepEqual(fs.readdirSync(configDir(h)).filter((f) => f.endsWith('.tmp')), []);
+  assert.deepEqual(
+    fs.readdirSync(configDir(h)).filter((f) => f.endsWith('.tmp')),
+    [],
+  );
   assert.deepEqual((await state(app)).prefs, { accepted: false });
 });
 
@@ -225,24 +273,34 @@ test('daily copies follow the local date', async (t) => {
     assert.equal(read(path.join(backupDir(h), 'data-2025-03-11.json')), '{"n":"after"}');
   });
 
-  await t.test('the 41st day drops the oldest; a user file "data-notes.json" counts and stays', async (t) => {
-    const { h, app, clock } = await running(t, { clock: {} });
-    fs.mkdirSync(backupDir(h), { recursive: true });
-    fs.writeFileSync(path.join(backupDir(h), 'data-notes.json'), 'my notes');
-    fs.writeFileSync(path.join(backupDir(h), 'readme.txt'), 'not a copy');
-    const day = (i) => new Date(Date.UTC(2025, 0, 1 + i)).toISOString().slice(0, 10);
-    for (let i = 0; i < 41; i++) {
-      clock.set(`${day(i)} 09:00:00`);
-      assert.equal((await post(app, '/api/data', `{"day":"${day(i)}"}`)).status, 200);
-      if (i === 38) assert.equal(copies(h).length, 41, '39 copies, the notes and readme.txt');
-      if (i === 39) assert.ok(!copies(h).includes(`data-${day(0)}.json`), 'the oldest goes right after the 40th copy');
-    }
-    const names = copies(h);
-    const want = Array.from({ length: 39 }, (_, i) => `data-${day(i + 2)}.json`).concat(['data-notes.json', 'readme.txt']);
-    assert.deepEqual(names, want);
-    assert.equal(read(path.join(backupDir(h), 'data-notes.json')), 'my notes');
-    assert.equal(read(path.join(backupDir(h), `data-${day(40)}.json`)), `{"day":"${day(40)}"}`);
-  });
+  await t.test(
+    'the 41st day drops the oldest; a user file "data-notes.json" counts and stays',
+    async (t) => {
+      const { h, app, clock } = await running(t, { clock: {} });
+      fs.mkdirSync(backupDir(h), { recursive: true });
+      fs.writeFileSync(path.join(backupDir(h), 'data-notes.json'), 'my notes');
+      fs.writeFileSync(path.join(backupDir(h), 'readme.txt'), 'not a copy');
+      const day = (i) => new Date(Date.UTC(2025, 0, 1 + i)).toISOString().slice(0, 10);
+      for (let i = 0; i < 41; i++) {
+        clock.set(`${day(i)} 09:00:00`);
+        assert.equal((await post(app, '/api/data', `{"day":"${day(i)}"}`)).status, 200);
+        if (i === 38) assert.equal(copies(h).length, 41, '39 copies, the notes and readme.txt');
+        if (i === 39)
+          assert.ok(
+            !copies(h).includes(`data-${day(0)}.json`),
+            'the oldest goes right after the 40th copy',
+          );
+      }
+      const names = copies(h);
+      const want = Array.from({ length: 39 }, (_, i) => `data-${day(i + 2)}.json`).concat([
+        'data-notes.json',
+        'readme.txt',
+      ]);
+      assert.deepEqual(names, want);
+      assert.equal(read(path.join(backupDir(h), 'data-notes.json')), 'my notes');
+      assert.equal(read(path.join(backupDir(h), `data-${day(40)}.json`)), `{"day":"${day(40)}"}`);
+    },
+  );
 
   await t.test('two windows saving at the same instant: one copy, a whole board', async (t) => {
     const { h, app, clock } = await running(t, { clock: {} });
@@ -250,11 +308,19 @@ test('daily copies follow the local date', async (t) => {
     for (let round = 0; round < 6; round++) {
       const date = `2025-04-${String(round + 1).padStart(2, '0')}`;
       clock.set(`${date} 10:00:00`);
-      const docs = Array.from({ length: 8 }, (_, w) => JSON.stringify({ round, w, pad: 'ש'.repeat(20000 + 5000 * w) }));
+      const docs = Array.from({ length: 8 }, (_, w) =>
+        JSON.stringify({ round, w, pad: 'ש'.repeat(20000 + 5000 * w) }),
+      );
       const replies = await Promise.all(docs.map((d) => post(app, '/api/data', d)));
-      assert.ok(replies.every((r) => r.status === 200), `round ${round}`);
+      assert.ok(
+        replies.every((r) => r.status === 200),
+        `round ${round}`,
+      );
       assert.equal(copies(h).length, round + 1, `round ${round}: one new copy`);
-      assert.ok(docs.includes(read(path.join(backupDir(h), `data-${date}.json`))), `round ${round}: the copy is one whole board`);
+      assert.ok(
+        docs.includes(read(path.join(backupDir(h), `data-${date}.json`))),
+        `round ${round}: the copy is one whole board`,
+      );
       assert.ok(docs.includes(read(dataPath)), `round ${round}: data.json is one whole board`);
     }
   });

@@ -22,8 +22,17 @@ const skip = !fs.existsSync(EXE) && 'build/windows/Melvora.exe is not built (mak
 const BAD_DATA = '{"error":"המידע שנשלח לא תקין"}\n';
 // The DLLs every Windows 10 has; the executable may import nothing else
 // (no C++ runtime, no pthreads, no zlib beside it).
-const SYSTEM_DLLS = new Set(['kernel32.dll', 'msvcrt.dll', 'ws2_32.dll', 'mswsock.dll', 'bcrypt.dll',
-  'advapi32.dll', 'user32.dll', 'shell32.dll', 'ole32.dll']);
+const SYSTEM_DLLS = new Set([
+  'kernel32.dll',
+  'msvcrt.dll',
+  'ws2_32.dll',
+  'mswsock.dll',
+  'bcrypt.dll',
+  'advapi32.dll',
+  'user32.dll',
+  'shell32.dll',
+  'ole32.dll',
+]);
 const USER = os.userInfo().username;
 const DOCS = 'מסמכים';
 
@@ -48,10 +57,14 @@ function winePlace() {
     // once, a failure the program ignores as it does on Windows.
     WINEDLLOVERRIDES: 'mscoree,mshtml=;winemenubuilder.exe=d;explorer.exe=d',
   };
-  const wine = (args, opts = {}) => spawnSync('wine', args, { env, encoding: 'utf8', timeout: 120000, ...opts });
+  const wine = (args, opts = {}) =>
+    spawnSync('wine', args, { env, encoding: 'utf8', timeout: 120000, ...opts });
   const users = path.join(prefix, 'drive_c', 'users', USER);
   return {
-    h, env, wine, prefix,
+    h,
+    env,
+    wine,
+    prefix,
     roaming: path.join(users, 'AppData', 'Roaming', 'Pardelo'),
     docs: path.join(users, DOCS),
     winDocs: `C:\\users\\${USER}\\${DOCS}`,
@@ -60,8 +73,18 @@ function winePlace() {
       const boot = wine(['wineboot', '-i']);
       assert.equal(boot.status, 0, `wineboot: ${boot.stderr}`);
       fs.mkdirSync(this.docs, { recursive: true });
-      const reg = wine(['reg', 'add', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders',
-        '/v', 'Personal', '/t', 'REG_EXPAND_SZ', '/d', `%USERPROFILE%\\${DOCS}`, '/f']);
+      const reg = wine([
+        'reg',
+        'add',
+        'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders',
+        '/v',
+        'Personal',
+        '/t',
+        'REG_EXPAND_SZ',
+        '/d',
+        `%USERPROFILE%\\${DOCS}`,
+        '/f',
+      ]);
       assert.equal(reg.status, 0, `reg add: ${reg.stderr}`);
       return Date.now() - t0;
     },
@@ -83,26 +106,37 @@ async function startExe(place, { waitReady = true } = {}) {
   // A Windows program without a console writes nothing, and a pipe here would
   // be inherited by every wine process it starts.
   const proc = spawn('wine', [EXE], { env: place.env, stdio: 'ignore' });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    proc.on('exit', (code, signal) => resolve({ code, signal })),
+  );
   const app = { proc, pid: proc.pid, exited };
   app.stop = async () => {
     if (proc.exitCode === null && proc.signalCode === null) {
-      try { process.kill(proc.pid, 'SIGKILL'); } catch { /* already gone */ }
+      try {
+        process.kill(proc.pid, 'SIGKILL');
+      } catch {
+        /* already gone */
+      }
     }
     return exited;
   };
   if (!waitReady) return app;
-  const page = await until(async () => {
-    const r = await call(PORT, '/').catch(() => null);
-    return r && r.status === 200 && r.body.includes('data-app="Pardelo"') ? r : null;
-  }, 60000, 100);
+  const page = await until(
+    async () => {
+      const r = await call(PORT, '/').catch(() => null);
+      return r && r.status === 200 && r.body.includes('data-app="Pardelo"') ? r : null;
+    },
+    60000,
+    100,
+  );
   if (!page) {
     await app.stop();
     throw new Error(`Melvora.exe did not serve on ${PORT}`);
   }
   app.page = page.body;
   app.token = (/var TOKEN = "([0-9a-f]*)"/.exec(page.body) || [])[1];
-  app.api = (p, opts = {}) => call(PORT, p, { ...opts, headers: { 'X-Token': app.token, ...(opts.headers || {}) } });
+  app.api = (p, opts = {}) =>
+    call(PORT, p, { ...opts, headers: { 'X-Token': app.token, ...(opts.headers || {}) } });
   return app;
 }
 
@@ -110,21 +144,33 @@ async function startExe(place, { waitReady = true } = {}) {
 // cleared either way, so that it cannot keep this file's process alive.
 function endsWithin(app, ms) {
   let timer;
-  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), ms); });
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
   return Promise.race([app.exited, late]).finally(() => clearTimeout(timer));
 }
 
 async function post(app, p, body) {
-  const r = await app.api(p, { method: 'POST', body: typeof body === 'string' ? body : JSON.stringify(body) });
+  const r = await app.api(p, {
+    method: 'POST',
+    body: typeof body === 'string' ? body : JSON.stringify(body),
+  });
   return { status: r.status, body: r.body, json: JSON.parse(r.body) };
 }
 
 test('the executable imports only system DLLs and opens no console', { skip }, (t) => {
-  const dump = spawnSync('x86_64-w64-mingw32-objdump', ['-p', EXE], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const dump = spawnSync('x86_64-w64-mingw32-objdump', ['-p', EXE], {
+    encoding: 'utf8',
+    maxBuffer: 64 << 20,
+  });
   assert.equal(dump.status, 0, dump.stderr);
   const dlls = [...dump.stdout.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase());
   assert.ok(dlls.includes('kernel32.dll') && dlls.includes('ws2_32.dll'), dlls.join(' '));
-  assert.deepEqual(dlls.filter((d) => !SYSTEM_DLLS.has(d)), [], dlls.join(' '));
+  assert.deepEqual(
+    dlls.filter((d) => !SYSTEM_DLLS.has(d)),
+    [],
+    dlls.join(' '),
+  );
   assert.match(dump.stdout, /Subsystem\s+00000002\s+\(Windows GUI\)/);
   t.diagnostic(`Melvora.exe: ${fs.statSync(EXE).size} bytes, imports ${dlls.join(' ')}`);
 });
@@ -134,8 +180,10 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
   t.after(() => place.remove());
   const made = place.create();
   t.diagnostic(`fresh wine prefix made in ${made} ms`);
-  assert.ok(!fs.existsSync(path.join(place.prefix, 'drive_c', 'Program Files (x86)', 'Microsoft', 'Edge')),
-    'wine has no Edge, so windows fall back to the shell');
+  assert.ok(
+    !fs.existsSync(path.join(place.prefix, 'drive_c', 'Program Files (x86)', 'Microsoft', 'Edge')),
+    'wine has no Edge, so windows fall back to the shell',
+  );
 
   await t.test('the platform layer against the real system calls', () => {
     const r = place.wine([CHECK], { env: { ...place.env, EXPECT_DOCUMENTS: place.winDocs } });
@@ -169,9 +217,24 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
   await t.test('the guards', async () => {
     const tok = app.token;
     const cases = [
-      ['foreign Host', { host: 'localhost:47893', headers: { 'X-Token': tok } }, 403, 'forbidden\n'],
-      ['another port in Host', { host: '127.0.0.1:1234', headers: { 'X-Token': tok } }, 403, 'forbidden\n'],
-      ['wrong token', { headers: { 'X-Token': tok.replace(/.$/, (c) => (c === '0' ? '1' : '0')) } }, 403, 'forbidden\n'],
+      [
+        'foreign Host',
+        { host: 'localhost:47893', headers: { 'X-Token': tok } },
+        403,
+        'forbidden\n',
+      ],
+      [
+        'another port in Host',
+        { host: '127.0.0.1:1234', headers: { 'X-Token': tok } },
+        403,
+        'forbidden\n',
+      ],
+      [
+        'wrong token',
+        { headers: { 'X-Token': tok.replace(/.$/, (c) => (c === '0' ? '1' : '0')) } },
+        403,
+        'forbidden\n',
+      ],
       ['token in capitals', { headers: { 'X-Token': tok.toUpperCase() } }, 403, 'forbidden\n'],
       ['wrong method', { method: 'PUT', headers: { 'X-Token': tok } }, 405, 'method\n'],
       ['wrong method, no token', { method: 'DELETE' }, 403, 'forbidden\n'],
@@ -180,7 +243,10 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
       const r = await call(PORT, '/api/ping', opts);
       assert.deepEqual([r.status, r.body], [status, body], name);
     }
-    const two = await raw(PORT, `GET /alive HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nHost: 127.0.0.1:${PORT}\r\nConnection: close\r\n\r\n`);
+    const two = await raw(
+      PORT,
+      `GET /alive HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nHost: 127.0.0.1:${PORT}\r\nConnection: close\r\n\r\n`,
+    );
     assert.match(two.text, /^HTTP\/1\.1 403 /, 'two Host headers');
     for (const body of ['{"url":', 'not json', '{"url":5}', '']) {
       const r = await app.api('/api/link', { method: 'POST', body });
@@ -206,37 +272,47 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
     assert.deepEqual(state.data, JSON.parse(sent));
   });
 
-  await t.test('saved files under a Hebrew Documents folder: names cleaned, never replaced', async () => {
-    const output = path.join(place.docs, 'Melvora');
-    const cases = [
-      ['שבת: חורף/קיץ', 'שבת חורף קיץ.nelka'],
-      ['a<b>c|d?e*f"g\\h', 'a b c d e f g h.nelka'],
-      ['לוח', 'לוח.nelka'],
-      ['לוח', 'לוח (2).nelka'],
-      ['', 'Melvora.nelka'],
-    ];
-    for (const [name, file] of cases) {
-      const r = await post(app, '/api/backupfile', { name, data: { v: 1, name } });
-      assert.equal(r.status, 200, `${name}: ${r.body}`);
-      assert.equal(r.json.path, `${place.winDocs}\\Melvora\\${file}`, name);
-      assert.deepEqual(JSON.parse(fs.readFileSync(path.join(output, file), 'utf8')), { v: 1, name });
-    }
-    // A name Windows gives to a device is no file: it counts as taken, and
-    // the save goes to the next free name, which is a real file.
-    for (const [name, file] of [
-      ['aux.txt', 'aux (2).txt.nelka'],
-      ['CON', 'CON (2).nelka'],
-    ]) {
-      const r = await post(app, '/api/backupfile', { name, data: 1 });
-      assert.deepEqual([r.status, r.json], [200, { path: `${place.winDocs}\\Melvora\\${file}` }], name);
-      assert.equal(fs.readFileSync(path.join(output, file), 'utf8'), '1', name);
-    }
-    const csv = await post(app, '/api/csv', { name: 'זמנים', text: 'שם,שעה\r\n' });
-    assert.equal(csv.json.path, `${place.winDocs}\\Melvora\\זמנים.csv`);
-    assert.ok(fs.existsSync(path.join(output, 'זמנים.csv')));
-    const folder = await post(app, '/api/folder', '{}');
-    assert.deepEqual([folder.status, folder.json], [200, { ok: true }]);
-  });
+  await t.test(
+    'saved files under a Hebrew Documents folder: names cleaned, never replaced',
+    async () => {
+      const output = path.join(place.docs, 'Melvora');
+      const cases = [
+        ['שבת: חורף/קיץ', 'שבת חורף קיץ.nelka'],
+        ['a<b>c|d?e*f"g\\h', 'a b c d e f g h.nelka'],
+        ['לוח', 'לוח.nelka'],
+        ['לוח', 'לוח (2).nelka'],
+        ['', 'Melvora.nelka'],
+      ];
+      for (const [name, file] of cases) {
+        const r = await post(app, '/api/backupfile', { name, data: { v: 1, name } });
+        assert.equal(r.status, 200, `${name}: ${r.body}`);
+        assert.equal(r.json.path, `${place.winDocs}\\Melvora\\${file}`, name);
+        assert.deepEqual(JSON.parse(fs.readFileSync(path.join(output, file), 'utf8')), {
+          v: 1,
+          name,
+        });
+      }
+      // A name Windows gives to a device is no file: it counts as taken, and
+      // the save goes to the next free name, which is a real file.
+      for (const [name, file] of [
+        ['aux.txt', 'aux (2).txt.nelka'],
+        ['CON', 'CON (2).nelka'],
+      ]) {
+        const r = await post(app, '/api/backupfile', { name, data: 1 });
+        assert.deepEqual(
+          [r.status, r.json],
+          [200, { path: `${place.winDocs}\\Melvora\\${file}` }],
+          name,
+        );
+        assert.equal(fs.readFileSync(path.join(output, file), 'utf8'), '1', name);
+      }
+      const csv = await post(app, '/api/csv', { name: 'זמנים', text: 'שם,שעה\r\n' });
+      assert.equal(csv.json.path, `${place.winDocs}\\Melvora\\זמנים.csv`);
+      assert.ok(fs.existsSync(path.join(output, 'זמנים.csv')));
+      const folder = await post(app, '/api/folder', '{}');
+      assert.deepEqual([folder.status, folder.json], [200, { ok: true }]);
+    },
+  );
 
   await t.test('a second start of the same executable hands over and ends', async () => {
     const before = place.h.records().length;
@@ -245,8 +321,11 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
     if (!exit) await second.stop();
     assert.deepEqual(exit, { code: 0, signal: null }, 'the second ends by itself');
     const recs = await place.h.settled(before + 1, 20000);
-    assert.deepEqual(recs.slice(before), [{ prog: 'xdg-open', args: [`http://127.0.0.1:${PORT}/`] }],
-      'it asked for one more window on the running copy');
+    assert.deepEqual(
+      recs.slice(before),
+      [{ prog: 'xdg-open', args: [`http://127.0.0.1:${PORT}/`] }],
+      'it asked for one more window on the running copy',
+    );
     const ping = await app.api('/api/ping');
     assert.equal(ping.status, 200, 'the first keeps serving');
   });

@@ -8,7 +8,13 @@ const { load, plain } = require("./load.js");
 const { Cal } = load();
 
 test("pad gives two digits below 10", () => {
-  for (const [n, want] of [[0, "00"], [5, "05"], [9, "09"], [10, "10"], [31, "31"]]) {
+  for (const [n, want] of [
+    [0, "00"],
+    [5, "05"],
+    [9, "09"],
+    [10, "10"],
+    [31, "31"]
+  ]) {
     assert.equal(Cal.pad(n), want, `pad(${n})`);
   }
 });
@@ -17,7 +23,10 @@ test("ymd writes a Date's local calendar day; parse reads local midnight", () =>
   assert.equal(Cal.ymd(new Date(2024, 9, 7, 23, 59)), "2024-10-07");
   assert.equal(Cal.ymd(new Date(2025, 0, 1, 0, 0)), "2025-01-01");
   const t = Cal.parse("2024-3-5");
-  assert.deepEqual([t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()], [2024, 2, 5, 0, 0]);
+  assert.deepEqual(
+    [t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()],
+    [2024, 2, 5, 0, 0]
+  );
   assert.equal(Cal.ymd(Cal.parse("2025-06-20")), "2025-06-20");
 });
 
@@ -89,9 +98,25 @@ test("hd gives the Hebrew year, the full month name and the day", () => {
 
 test("gem writes numbers in Hebrew letters without the thousands", () => {
   const cases = [
-    [1, "א׳"], [5, "ה׳"], [10, "י׳"], [11, "י״א"], [15, "ט״ו"], [16, "ט״ז"], [19, "י״ט"],
-    [20, "כ׳"], [29, "כ״ט"], [30, "ל׳"], [115, "קט״ו"], [116, "קט״ז"], [400, "ת׳"],
-    [900, "תת״ק"], [5000, "׳"], [0, "׳"], [5770, "תש״ע"], [5784, "תשפ״ד"], [5785, "תשפ״ה"]
+    [1, "א׳"],
+    [5, "ה׳"],
+    [10, "י׳"],
+    [11, "י״א"],
+    [15, "ט״ו"],
+    [16, "ט״ז"],
+    [19, "י״ט"],
+    [20, "כ׳"],
+    [29, "כ״ט"],
+    [30, "ל׳"],
+    [115, "קט״ו"],
+    [116, "קט״ז"],
+    [400, "ת׳"],
+    [900, "תת״ק"],
+    [5000, "׳"],
+    [0, "׳"],
+    [5770, "תש״ע"],
+    [5784, "תשפ״ד"],
+    [5785, "תשפ״ה"]
   ];
   for (const [n, want] of cases) assert.equal(Cal.gem(n), want, `gem(${n})`);
 });
@@ -105,7 +130,8 @@ test("heb writes the Hebrew date in words, with or without the year", () => {
     ["2025-06-10", false, "י״ד בסיוון"],
     ["2025-02-13", true, "ט״ו בשבט תשפ״ה"]
   ];
-  for (const [s, withYear, want] of cases) assert.equal(Cal.heb(s, withYear), want, `heb(${s}, ${withYear})`);
+  for (const [s, withYear, want] of cases)
+    assert.equal(Cal.heb(s, withYear), want, `heb(${s}, ${withYear})`);
 });
 
 test("year records: start, next start, length and leap", () => {
@@ -117,7 +143,11 @@ test("year records: start, next start, length and leap", () => {
   ];
   for (const [Y, rh, next, length, leap] of cases) {
     const yr = Cal.year(Y);
-    assert.deepEqual([yr.Y, yr.rh, yr.next, yr.days.length, yr.leap], [Y, rh, next, length, leap], `year(${Y})`);
+    assert.deepEqual(
+      [yr.Y, yr.rh, yr.next, yr.days.length, yr.leap],
+      [Y, rh, next, length, leap],
+      `year(${Y})`
+    );
     assert.equal(yr.days[0], rh);
     assert.equal(yr.days[length - 1], Cal.addDays(next, -1));
     assert.equal(yr.at["תשרי|1"], rh);
@@ -156,5 +186,6 @@ test("dateOf finds a day by month and day, or nothing", () => {
     [null, "תשרי", 1, null],
     [{}, "תשרי", 1, null]
   ];
-  for (const [y, m, d, want] of cases) assert.equal(Cal.dateOf(y, m, d), want, `dateOf(${y && y.Y}, ${m}, ${d})`);
+  for (const [y, m, d, want] of cases)
+    assert.equal(Cal.dateOf(y, m, d), want, `dateOf(${y && y.Y}, ${m}, ${d})`);
 });

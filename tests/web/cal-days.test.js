@@ -48,7 +48,7 @@ test("every day of a week has its Shabbat's special names", () => {
 
 // [date, notes in Israel, notes abroad]; one list stands for both.
 const NOTES = {
-  "Tishrei": [
+  Tishrei: [
     ["2024-10-02", ["ערב ראש השנה"]],
     ["2024-10-03", ["ראש השנה"]],
     ["2024-10-05", []], // 3 Tishrei on Shabbat: the fast moves to Sunday
@@ -76,7 +76,7 @@ const NOTES = {
     ["2025-01-10", ["עשרה בטבת"]],
     ["2025-02-13", ["ט״ו בשבט"]]
   ],
-  "Purim": [
+  Purim: [
     ["2025-03-13", ["תענית אסתר"]],
     ["2025-03-14", ["פורים"]],
     ["2025-03-15", ["שושן פורים"]],
@@ -127,8 +127,16 @@ for (const [title, rows] of Object.entries(NOTES)) {
 
 test("omer days run from 16 Nisan (day 1) to 5 Sivan (day 49)", () => {
   const cases = [
-    ["2025-04-13", 0], ["2025-04-14", 1], ["2025-05-16", 33], ["2025-06-01", 49], ["2025-06-02", 0],
-    ["2024-04-23", 0], ["2024-04-24", 1], ["2024-06-11", 49], ["2025-12-01", 0], ["bad", 0]
+    ["2025-04-13", 0],
+    ["2025-04-14", 1],
+    ["2025-05-16", 33],
+    ["2025-06-01", 49],
+    ["2025-06-02", 0],
+    ["2024-04-23", 0],
+    ["2024-04-24", 1],
+    ["2024-06-11", 49],
+    ["2025-12-01", 0],
+    ["bad", 0]
   ];
   for (const [s, want] of cases) assert.equal(Cal.omerDay(s), want, s);
 });

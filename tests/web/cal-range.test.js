@@ -41,8 +41,14 @@ function checkYear(Y, israel) {
   const bereshit = shabbatot.find((t) => !(Cal.hd(t).m === "תשרי" && Cal.hd(t).d <= 23));
   const fromBereshit = shabbatot.filter((t) => t >= bereshit);
   const readings = fromBereshit.map((t) => plain(sched[t]));
-  readings.forEach((r, i) => assert.ok(r !== undefined, `${where}: ${fromBereshit[i]} has no reading`));
-  assert.equal(Object.keys(sched).length, shabbatot.length, `${where}: every Shabbat and nothing else`);
+  readings.forEach((r, i) =>
+    assert.ok(r !== undefined, `${where}: ${fromBereshit[i]} has no reading`)
+  );
+  assert.equal(
+    Object.keys(sched).length,
+    shabbatot.length,
+    `${where}: every Shabbat and nothing else`
+  );
 
   const read = readings.filter(Array.isArray).flat();
   const oneSlot = slotsOfYearStarting(yr.next) === 1;
@@ -56,14 +62,22 @@ function checkYear(Y, israel) {
     return h.m === "תשרי" && h.d >= 3 && h.d <= 14 && h.d !== 10;
   });
   const slotReadings = slots.map((t) => plain(sched[t]));
-  assert.deepEqual(slotReadings, slots.length === 2 ? [[51], [52]] : [[52]], `${where}: Tishrei slots`);
+  assert.deepEqual(
+    slotReadings,
+    slots.length === 2 ? [[51], [52]] : [[52]],
+    `${where}: Tishrei slots`
+  );
   assert.equal(slots.length, slotsOfYearStarting(yr.rh), `${where}: number of Tishrei slots`);
 
   const bamidbar = fromBereshit.find((t) => Array.isArray(sched[t]) && sched[t][0] === 33);
   assert.ok(bamidbar < at("סיוון", 6), `${where}: במדבר before Shavuot`);
   const nineAv = at("אב", 9);
   const devarim = fromBereshit.filter((t) => t <= nineAv).pop();
-  assert.deepEqual(plain(sched[devarim]), [43], `${where}: דברים on the last Shabbat on or before 9 Av`);
+  assert.deepEqual(
+    plain(sched[devarim]),
+    [43],
+    `${where}: דברים on the last Shabbat on or before 9 Av`
+  );
 }
 
 test("every year has a possible length and starts on a possible weekday", () => {
@@ -72,17 +86,30 @@ test("every year has a possible length and starts on a possible weekday", () => 
     assert.ok(LENGTHS.includes(yr.days.length), `${Y}: ${yr.days.length} days`);
     assert.equal(yr.days.length, daysBetween(yr.rh, yr.next), `${Y}: days run from rh to next`);
     assert.equal(yr.leap, yr.days.length > 380, `${Y}: leap`);
-    assert.ok([1, 2, 4, 6].includes(weekday(yr.rh)), `${Y}: Rosh Hashana on weekday ${weekday(yr.rh)}`);
+    assert.ok(
+      [1, 2, 4, 6].includes(weekday(yr.rh)),
+      `${Y}: Rosh Hashana on weekday ${weekday(yr.rh)}`
+    );
     assert.equal(Cal.year(Y + 1).rh, yr.next, `${Y}: next is the next year's start`);
   }
 });
 
 // The platform's own answer for a date text, with the month names the engine
 // uses.
-const hebrew = new Intl.DateTimeFormat("he-u-ca-hebrew", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+const hebrew = new Intl.DateTimeFormat("he-u-ca-hebrew", {
+  day: "numeric",
+  month: "long",
+  year: "numeric",
+  timeZone: "UTC"
+});
 function platformDate(text) {
-  const parts = Object.fromEntries(hebrew.formatToParts(utcDay(text)).map((p) => [p.type, p.value]));
-  const m = parts.month.replace(/^ב/, "").replace(/^חשון$/, "חשוון").replace(/^סיון$/, "סיוון");
+  const parts = Object.fromEntries(
+    hebrew.formatToParts(utcDay(text)).map((p) => [p.type, p.value])
+  );
+  const m = parts.month
+    .replace(/^ב/, "")
+    .replace(/^חשון$/, "חשוון")
+    .replace(/^סיון$/, "סיוון");
   return { y: Number(parts.year), m, d: Number(parts.day) };
 }
 

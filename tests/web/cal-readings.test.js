@@ -114,13 +114,25 @@ for (const [title, rows] of Object.entries(READINGS)) {
 }
 
 test("a reading record carries the portion numbers, a festival's does not", () => {
-  assert.deepEqual(plain(Cal.parasha("2025-05-03", false)), { name: "תזריע-מצורע", fest: false, nums: [26, 27] });
-  assert.deepEqual(plain(Cal.parasha("2024-10-26", true)), { name: "בראשית", fest: false, nums: [0] });
+  assert.deepEqual(plain(Cal.parasha("2025-05-03", false)), {
+    name: "תזריע-מצורע",
+    fest: false,
+    nums: [26, 27]
+  });
+  assert.deepEqual(plain(Cal.parasha("2024-10-26", true)), {
+    name: "בראשית",
+    fest: false,
+    nums: [0]
+  });
   assert.deepEqual(plain(Cal.parasha("2025-04-19", false)), { name: "שביעי של פסח", fest: true });
   assert.deepEqual(plain(Cal.parasha("not a date", false)), { name: "", fest: false });
   const r = Cal.parasha("2025-05-03", false);
   r.nums.push(99);
-  assert.deepEqual(plain(Cal.parasha("2025-05-03", false).nums), [26, 27], "the cached schedule is not handed out");
+  assert.deepEqual(
+    plain(Cal.parasha("2025-05-03", false).nums),
+    [26, 27],
+    "the cached schedule is not handed out"
+  );
 });
 
 test("every day of a week takes the reading of its Shabbat, across Rosh Hashana too", () => {
@@ -141,7 +153,9 @@ test("Thursday-start leap years join no pair before דברים", () => {
     assert.equal(Cal.wd(rh), 4, `${Y} begins on a Thursday`);
     assert.ok(Cal.year(Y).leap, `${Y} is a leap year`);
     for (const israel of [false, true]) {
-      const pairs = Object.values(plain(Cal.schedule(Y, israel))).filter((r) => Array.isArray(r) && r.length === 2);
+      const pairs = Object.values(plain(Cal.schedule(Y, israel))).filter(
+        (r) => Array.isArray(r) && r.length === 2
+      );
       const early = pairs.filter((r) => r[0] < 43);
       assert.deepEqual(early, [], `${Y} ${israel ? "Israel" : "abroad"}`);
     }
@@ -150,15 +164,27 @@ test("Thursday-start leap years join no pair before דברים", () => {
 
 test("5784 joins only מטות-מסעי and נצבים-וילך, in Israel and abroad", () => {
   for (const israel of [false, true]) {
-    const pairs = Object.values(plain(Cal.schedule(5784, israel))).filter((r) => Array.isArray(r) && r.length === 2);
-    assert.deepEqual(pairs, [[41, 42], [50, 51]]);
+    const pairs = Object.values(plain(Cal.schedule(5784, israel))).filter(
+      (r) => Array.isArray(r) && r.length === 2
+    );
+    assert.deepEqual(pairs, [
+      [41, 42],
+      [50, 51]
+    ]);
   }
 });
 
 test("the Tishrei slots count the Shabbatot between Rosh Hashana and Sukkot", () => {
   // Rosh Hashana on Monday or Tuesday leaves two Shabbatot besides Yom Kippur;
   // on Thursday or Shabbat, one.
-  const cases = [[5784, 1], [5785, 1], [5786, 2], [5783, 2], [5782, 2], [5781, 1]];
+  const cases = [
+    [5784, 1],
+    [5785, 1],
+    [5786, 2],
+    [5783, 2],
+    [5782, 2],
+    [5781, 1]
+  ];
   for (const [Y, n] of cases) assert.equal(Cal.tishreiSlots(Y), n, `${Y}`);
 });
 
@@ -194,6 +220,8 @@ test("festival names by the customs of Israel and abroad", () => {
 
 test("the portion names are the 53 in reading order", () => {
   assert.equal(Cal.P.length, 53);
-  assert.deepEqual([Cal.P[0], Cal.P[26], Cal.P[33], Cal.P[43], Cal.P[50], Cal.P[52]],
-    ["בראשית", "תזריע", "במדבר", "דברים", "נצבים", "האזינו"]);
+  assert.deepEqual(
+    [Cal.P[0], Cal.P[26], Cal.P[33], Cal.P[43], Cal.P[50], Cal.P[52]],
+    ["בראשית", "תזריע", "במדבר", "דברים", "נצבים", "האזינו"]
+  );
 });

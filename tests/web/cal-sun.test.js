@@ -13,20 +13,44 @@ const MELBOURNE = { lat: -37.814, lon: 144.963, tz: "Australia/Melbourne" };
 const LOS_ANGELES = { lat: 34.052, lon: -118.244, tz: "America/Los_Angeles" };
 const NORTH = { lat: 66, lon: 25, tz: "Europe/Helsinki" };
 
-const KEYS = ["alot", "misheyakir", "netz", "shmaMGA", "shmaGRA", "tfilaMGA", "tfilaGRA",
-  "chatzot", "minchaG", "minchaK", "plag", "shkia", "tzeit", "rt"];
+const KEYS = [
+  "alot",
+  "misheyakir",
+  "netz",
+  "shmaMGA",
+  "shmaGRA",
+  "tfilaMGA",
+  "tfilaGRA",
+  "chatzot",
+  "minchaG",
+  "minchaK",
+  "plag",
+  "shkia",
+  "tzeit",
+  "rt"
+];
 const MINUTE = 60000;
 
 // The civil date of a moment on the wall clock of a zone.
 function localDate(ms, tz) {
-  return new Intl.DateTimeFormat("en-CA", { timeZone: tz, year: "numeric", month: "2-digit", day: "2-digit" })
-    .format(new Date(ms));
+  return new Intl.DateTimeFormat("en-CA", {
+    timeZone: tz,
+    year: "numeric",
+    month: "2-digit",
+    day: "2-digit"
+  }).format(new Date(ms));
 }
 
 test("Jerusalem on 20 June 2025", () => {
   const z = Cal.zmanim("2025-06-20", JERUSALEM);
   assert.deepEqual(Object.keys(z).sort(), [...KEYS].sort());
-  const cases = [["netz", "05:34"], ["chatzot", "12:41"], ["shkia", "19:48"], ["tzeit", "20:30"], ["rt", "21:00"]];
+  const cases = [
+    ["netz", "05:34"],
+    ["chatzot", "12:41"],
+    ["shkia", "19:48"],
+    ["tzeit", "20:30"],
+    ["rt", "21:00"]
+  ];
   for (const [k, want] of cases) assert.equal(Cal.hhmm(z[k], JERUSALEM.tz, ""), want, k);
   for (const k of KEYS) assert.equal(typeof z[k], "number", `${k} exists in Jerusalem`);
 });
@@ -36,12 +60,19 @@ test("times counted in seasonal hours follow their definitions", () => {
   // the two 16.1° points.
   const z = Cal.zmanim("2025-06-20", JERUSALEM);
   const gra = (z.shkia - z.netz) / 12;
-  const dusk = Cal.sunUTC("2025-06-20", JERUSALEM.lat, JERUSALEM.lon, 16.1, false) * MINUTE + Date.UTC(2025, 5, 20);
+  const dusk =
+    Cal.sunUTC("2025-06-20", JERUSALEM.lat, JERUSALEM.lon, 16.1, false) * MINUTE +
+    Date.UTC(2025, 5, 20);
   const mga = (dusk - z.alot) / 12;
   const cases = [
-    ["shmaGRA", z.netz + 3 * gra], ["tfilaGRA", z.netz + 4 * gra], ["minchaK", z.netz + 9.5 * gra],
-    ["plag", z.netz + 10.75 * gra], ["minchaG", z.chatzot + gra / 2], ["shmaMGA", z.alot + 3 * mga],
-    ["tfilaMGA", z.alot + 4 * mga], ["rt", z.shkia + 72 * MINUTE]
+    ["shmaGRA", z.netz + 3 * gra],
+    ["tfilaGRA", z.netz + 4 * gra],
+    ["minchaK", z.netz + 9.5 * gra],
+    ["plag", z.netz + 10.75 * gra],
+    ["minchaG", z.chatzot + gra / 2],
+    ["shmaMGA", z.alot + 3 * mga],
+    ["tfilaMGA", z.alot + 4 * mga],
+    ["rt", z.shkia + 72 * MINUTE]
   ];
   for (const [k, want] of cases) assert.ok(Math.abs(z[k] - want) < 1, `${k}`);
   assert.ok(z.alot < z.misheyakir && z.misheyakir < z.netz && z.shkia < z.tzeit);
@@ -64,7 +95,8 @@ test("London has no dawn at 16.1° from 4 June to 8 July 2025", () => {
       assert.equal(typeof z[k], "number", `${s} ${k}`);
     }
   }
-  for (const s of ["2025-06-03", "2025-07-09"]) assert.equal(typeof Cal.zmanim(s, LONDON).alot, "number", s);
+  for (const s of ["2025-06-03", "2025-07-09"])
+    assert.equal(typeof Cal.zmanim(s, LONDON).alot, "number", s);
 });
 
 test("at latitude 66 at midsummer the sun does not set: only noon exists", () => {
@@ -93,7 +125,12 @@ test("places far from Greenwich keep their own civil date", () => {
 });
 
 test("a place or date that cannot be used gives no times", () => {
-  for (const [s, pl] of [["2025-06-20", null], ["2025-06-20", {}], ["2025-06-20", { lat: "x", lon: 35 }], ["bad", JERUSALEM]]) {
+  for (const [s, pl] of [
+    ["2025-06-20", null],
+    ["2025-06-20", {}],
+    ["2025-06-20", { lat: "x", lon: 35 }],
+    ["bad", JERUSALEM]
+  ]) {
     const z = Cal.zmanim(s, pl);
     for (const k of KEYS) assert.equal(z[k], null, `${s} ${JSON.stringify(pl)} ${k}`);
   }
@@ -121,11 +158,18 @@ test("hhmm rounds up, down or to the nearest minute in the place's zone", () => 
     [undefined, "UTC", "", "—"],
     [NaN, "UTC", "", "—"]
   ];
-  for (const [ms, tz, mode, want] of cases) assert.equal(Cal.hhmm(ms, tz, mode), want, `${ms} ${tz} ${mode}`);
+  for (const [ms, tz, mode, want] of cases)
+    assert.equal(Cal.hhmm(ms, tz, mode), want, `${ms} ${tz} ${mode}`);
 });
 
 test("toMin reads time texts; anything else is not a number", () => {
-  const cases = [["00:00", 0], ["07:05", 425], ["7:05", 425], ["12:41", 761], ["23:59", 1439]];
+  const cases = [
+    ["00:00", 0],
+    ["07:05", 425],
+    ["7:05", 425],
+    ["12:41", 761],
+    ["23:59", 1439]
+  ];
   for (const [t, want] of cases) assert.equal(Cal.toMin(t), want, t);
   for (const bad of ["—", "", "24:00", "12:60", "1205", "12:5", null, 725]) {
     assert.ok(Number.isNaN(Cal.toMin(bad)), `toMin(${bad})`);
@@ -134,9 +178,18 @@ test("toMin reads time texts; anything else is not a number", () => {
 
 test("fromMin rounds to the minute and wraps into one day", () => {
   const cases = [
-    [0, "00:00"], [-10, "23:50"], [1440, "00:00"], [1450, "00:10"], [59.5, "01:00"],
-    [59.49, "00:59"], [1439.4, "23:59"], [1439.5, "00:00"], [-1440 * 3 + 61, "01:01"], [761, "12:41"],
-    [NaN, "—"], ["x", "—"]
+    [0, "00:00"],
+    [-10, "23:50"],
+    [1440, "00:00"],
+    [1450, "00:10"],
+    [59.5, "01:00"],
+    [59.49, "00:59"],
+    [1439.4, "23:59"],
+    [1439.5, "00:00"],
+    [-1440 * 3 + 61, "01:01"],
+    [761, "12:41"],
+    [NaN, "—"],
+    ["x", "—"]
   ];
   for (const [m, want] of cases) assert.equal(Cal.fromMin(m), want, `fromMin(${m})`);
 });

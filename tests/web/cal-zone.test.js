@@ -34,7 +34,9 @@ const probe = `
 `;
 
 function probeIn(tz) {
-  return JSON.parse(execFileSync(process.execPath, ["-e", probe], { env: { ...process.env, TZ: tz } }));
+  return JSON.parse(
+    execFileSync(process.execPath, ["-e", probe], { env: { ...process.env, TZ: tz } })
+  );
 }
 
 test("a zone that skipped a Shabbat gets the same calendar as UTC", () => {

@@ -27,19 +27,129 @@ function random(seed) {
   };
 }
 
-const PROTO_KEYS = ["__proto__", "constructor", "prototype", "toString", "valueOf", "hasOwnProperty", "__defineGetter__", "isPrototypeOf"];
-const SETTINGS_KEYS = ["shul", "sub", "city", "cname", "lat", "lon", "tz", "israel", "candle", "outMode", "outMin", "rt", "round5",
-  "theme", "tiles", "wz", "secs", "showSec", "ticker", "tickSpeed", "showPray", "showZ", "showShab", "prayTitle", "layout", "logo",
-  "mediaSecs", "remote"];
-const ENTRY_KEYS = ["n", "mode", "v", "z", "o", "days", "id", "k", "title", "text", "sub", "on", "from", "to", "t1", "t2", "file",
-  "name", "pdf", "secs", "r", "c", "l", "key", "rev"];
+const PROTO_KEYS = [
+  "__proto__",
+  "constructor",
+  "prototype",
+  "toString",
+  "valueOf",
+  "hasOwnProperty",
+  "__defineGetter__",
+  "isPrototypeOf"
+];
+const SETTINGS_KEYS = [
+  "shul",
+  "sub",
+  "city",
+  "cname",
+  "lat",
+  "lon",
+  "tz",
+  "israel",
+  "candle",
+  "outMode",
+  "outMin",
+  "rt",
+  "round5",
+  "theme",
+  "tiles",
+  "wz",
+  "secs",
+  "showSec",
+  "ticker",
+  "tickSpeed",
+  "showPray",
+  "showZ",
+  "showShab",
+  "prayTitle",
+  "layout",
+  "logo",
+  "mediaSecs",
+  "remote"
+];
+const ENTRY_KEYS = [
+  "n",
+  "mode",
+  "v",
+  "z",
+  "o",
+  "days",
+  "id",
+  "k",
+  "title",
+  "text",
+  "sub",
+  "on",
+  "from",
+  "to",
+  "t1",
+  "t2",
+  "file",
+  "name",
+  "pdf",
+  "secs",
+  "r",
+  "c",
+  "l",
+  "key",
+  "rev"
+];
 const DOC_KEYS = ["v", "settings", "rows", "slides", "media", "over", "fri", "shab", "week"];
-const KEYS = PROTO_KEYS.concat(SETTINGS_KEYS, ENTRY_KEYS, DOC_KEYS, ["2025-06-21", "2025-06-21x", "", "0", "length"]);
-const TEXTS = ["", " ", "rel", "fixed", "custom", "min", "deg", "jerusalem", "london", "Asia/Tokyo", "Europe/Moscow", "green",
-  "slides", "media", "none", "pray", "zmanim", "candle", "out", "netz", "chatzot", "08:00", "23:59", "24:00", "7:30",
-  "2025-06-21", "2025-02-31", "9999-99-99", "0000-00-00", "abcdef.png", "abcdef.pdf", "photo.JPG", "abcd1234", "k".repeat(12),
-  "0123456", "60a6 1", "NaN", "1e309", "-0", " 5 ", "0x1f", "\u0000", "😀", "\uD800", "<script>'\"&", "ש".repeat(90)]
-  .concat(PROTO_KEYS);
+const KEYS = PROTO_KEYS.concat(SETTINGS_KEYS, ENTRY_KEYS, DOC_KEYS, [
+  "2025-06-21",
+  "2025-06-21x",
+  "",
+  "0",
+  "length"
+]);
+const TEXTS = [
+  "",
+  " ",
+  "rel",
+  "fixed",
+  "custom",
+  "min",
+  "deg",
+  "jerusalem",
+  "london",
+  "Asia/Tokyo",
+  "Europe/Moscow",
+  "green",
+  "slides",
+  "media",
+  "none",
+  "pray",
+  "zmanim",
+  "candle",
+  "out",
+  "netz",
+  "chatzot",
+  "08:00",
+  "23:59",
+  "24:00",
+  "7:30",
+  "2025-06-21",
+  "2025-02-31",
+  "9999-99-99",
+  "0000-00-00",
+  "abcdef.png",
+  "abcdef.pdf",
+  "photo.JPG",
+  "abcd1234",
+  "k".repeat(12),
+  "0123456",
+  "60a6 1",
+  "NaN",
+  "1e309",
+  "-0",
+  " 5 ",
+  "0x1f",
+  "\u0000",
+  "😀",
+  "\uD800",
+  "<script>'\"&",
+  "ש".repeat(90)
+].concat(PROTO_KEYS);
 // Huge texts, as JSON, far longer than any member may keep.
 const HUGE = ["x", "😀", "ש", "5"].map((c, i) => JSON.stringify(c.repeat(5000 * (i + 1))));
 
@@ -55,7 +165,10 @@ function generator(seed) {
   }
 
   function number() {
-    return pick([0, -0, 1, -1, 7.5, 60, 600, 1e9, 1e308, -1e308, 5e-324, 31.778, -300, 301]) * (rnd() < 0.2 ? -1 : 1);
+    return (
+      pick([0, -0, 1, -1, 7.5, 60, 600, 1e9, 1e308, -1e308, 5e-324, 31.778, -300, 301]) *
+      (rnd() < 0.2 ? -1 : 1)
+    );
   }
 
   // A JSON text of a random value; objects are written member by member,
@@ -70,19 +183,27 @@ function generator(seed) {
       if (s < 0.452) return pick(HUGE);
       return JSON.stringify(text());
     }
-    if (r < 0.55) return "[" + Array.from({ length: int(6) }, () => json(depth - 1)).join(",") + "]";
+    if (r < 0.55)
+      return "[" + Array.from({ length: int(6) }, () => json(depth - 1)).join(",") + "]";
     return object(depth, KEYS, int(9));
   }
 
   function object(depth, keys, count) {
     const members = [];
-    for (let i = 0; i < count; i++) members.push(JSON.stringify(pick(keys)) + ":" + json(depth - 1));
+    for (let i = 0; i < count; i++)
+      members.push(JSON.stringify(pick(keys)) + ":" + json(depth - 1));
     return "{" + members.join(",") + "}";
   }
 
   function list(depth, keys, max) {
     const n = rnd() < 0.1 ? max + int(20) : int(6);
-    return "[" + Array.from({ length: n }, () => (rnd() < 0.8 ? object(depth, keys, int(12)) : json(depth))).join(",") + "]";
+    return (
+      "[" +
+      Array.from({ length: n }, () =>
+        rnd() < 0.8 ? object(depth, keys, int(12)) : json(depth)
+      ).join(",") +
+      "]"
+    );
   }
 
   // Mostly the shape of a document, with random values in its places.
@@ -91,7 +212,14 @@ function generator(seed) {
     const members = [
       '"v":' + json(1),
       '"settings":' + slot(object(3, SETTINGS_KEYS.concat(PROTO_KEYS), 10 + int(25))),
-      '"rows":' + slot("{" + ["fri", "shab", "week", "__proto__"].map((k) => JSON.stringify(k) + ":" + slot(list(3, ENTRY_KEYS, 12))).join(",") + "}"),
+      '"rows":' +
+        slot(
+          "{" +
+            ["fri", "shab", "week", "__proto__"]
+              .map((k) => JSON.stringify(k) + ":" + slot(list(3, ENTRY_KEYS, 12)))
+              .join(",") +
+            "}"
+        ),
       '"slides":' + slot(list(3, ENTRY_KEYS.concat(PROTO_KEYS), 60)),
       '"media":' + slot(list(3, ENTRY_KEYS.concat(PROTO_KEYS), 40)),
       '"over":' + slot(object(2, KEYS.concat(["2025-07-05", "2025-07-12"]), int(10))),
@@ -106,7 +234,9 @@ function generator(seed) {
 // What Object.prototype and Array.prototype hold, in both realms.
 function prototypes() {
   const protos = [Object.prototype, Array.prototype, CTX.Object.prototype, CTX.Array.prototype];
-  return protos.map((p) => Reflect.ownKeys(p).map((k) => [String(k), Object.getOwnPropertyDescriptor(p, k).value]));
+  return protos.map((p) =>
+    Reflect.ownKeys(p).map((k) => [String(k), Object.getOwnPropertyDescriptor(p, k).value])
+  );
 }
 
 function withoutIds(d) {
@@ -117,7 +247,10 @@ function withoutIds(d) {
 function plainThroughout(v, where) {
   if (v === null || typeof v !== "object") return;
   const proto = Object.getPrototypeOf(v);
-  assert.ok(proto === CTX.Object.prototype || proto === CTX.Array.prototype, "prototype changed at " + where);
+  assert.ok(
+    proto === CTX.Object.prototype || proto === CTX.Array.prototype,
+    "prototype changed at " + where
+  );
   for (const k of Object.keys(v)) plainThroughout(v[k], where + "." + k);
 }
 
@@ -139,11 +272,15 @@ function checkShape(d) {
   assert.deepEqual(Object.keys(d.rows), ["fri", "shab", "week"]);
   assert.ok(d.rows.fri.length <= 12 && d.rows.shab.length <= 12 && d.rows.week.length <= 10);
   assert.ok(d.slides.length <= 60 && d.media.length <= 40 && Object.keys(d.over).length <= 500);
-  for (const x of d.slides.concat(d.media)) assert.ok(typeof x.id === "string" && x.id.length >= 1 && x.id.length <= 40);
+  for (const x of d.slides.concat(d.media))
+    assert.ok(typeof x.id === "string" && x.id.length >= 1 && x.id.length <= 40);
   for (const m of d.media) assert.match(m.file, /^[a-z0-9]{6,40}\.(jpg|png|webp|gif|pdf)$/);
-  for (const [k, t] of Object.entries(d.over)) assert.ok(Core.okDate(k) && typeof t === "string" && t.length <= 60);
-  for (const k of ["shul", "sub", "cname", "ticker", "prayTitle", "logo"]) assert.equal(typeof d.settings[k], "string");
-  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "mediaSecs"]) assert.ok(Number.isFinite(d.settings[k]));
+  for (const [k, t] of Object.entries(d.over))
+    assert.ok(Core.okDate(k) && typeof t === "string" && t.length <= 60);
+  for (const k of ["shul", "sub", "cname", "ticker", "prayTitle", "logo"])
+    assert.equal(typeof d.settings[k], "string");
+  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "mediaSecs"])
+    assert.ok(Number.isFinite(d.settings[k]));
 }
 
 // Hand-made damage: prototype members at every level and texts of a million
@@ -153,8 +290,24 @@ const FIXED = [
   '{"__proto__":{"polluted":1},"settings":{"__proto__":{"shul":"x","polluted":1},"constructor":{"prototype":{"polluted":1}}}}',
   '{"rows":{"__proto__":[{"n":"x"}],"fri":{"__proto__":[]}},"over":{"__proto__":"x","constructor":"y","2025-06-21":{"__proto__":"z"}}}',
   '{"slides":[{"__proto__":{"title":"x"},"constructor":{"name":"y"}}],"media":[{"file":"abcdef.png","__proto__":{"pdf":true}}]}',
-  '{"settings":{"shul":' + BIG + ',"ticker":' + BIG + ',"tiles":[' + BIG + ']},"over":{"2025-06-21":' + BIG + "}," +
-    '"slides":[{"title":' + BIG + ',"text":' + BIG + ',"days":' + BIG + '}],"rows":{"week":[{"days":' + BIG + "}]}}"
+  '{"settings":{"shul":' +
+    BIG +
+    ',"ticker":' +
+    BIG +
+    ',"tiles":[' +
+    BIG +
+    ']},"over":{"2025-06-21":' +
+    BIG +
+    "}," +
+    '"slides":[{"title":' +
+    BIG +
+    ',"text":' +
+    BIG +
+    ',"days":' +
+    BIG +
+    '}],"rows":{"week":[{"days":' +
+    BIG +
+    "}]}}"
 ];
 
 test("cleaning random values never throws and is stable", () => {
@@ -188,7 +341,14 @@ test("cleaning random values never throws and is stable", () => {
 test("every operation accepts random values", () => {
   const before = prototypes();
   const g = generator(5785);
-  const dates = ["2025-06-20", "2025-02-31", "0000-00-00", "9999-99-99", "1900-01-01", "2025-06-21"];
+  const dates = [
+    "2025-06-20",
+    "2025-02-31",
+    "0000-00-00",
+    "9999-99-99",
+    "1900-01-01",
+    "2025-06-21"
+  ];
   for (let i = 0; i < 200; i++) {
     const a = CTX_JSON.parse(g.json(4));
     const b = CTX_JSON.parse(g.json(3));
@@ -212,12 +372,30 @@ test("every operation accepts random values", () => {
     Core.applyRemote(raw, a);
     assert.equal(typeof Core.liveAt(a, s, b), "boolean");
     // A date or minute of any kind, against entries that have a schedule.
-    for (const x of D.slides.concat(D.media, [Core.slide({ from: "2025-01-01", to: "2025-12-31", days: "1", t1: "08:00" })])) {
+    for (const x of D.slides.concat(D.media, [
+      Core.slide({ from: "2025-01-01", to: "2025-12-31", days: "1", t1: "08:00" })
+    ])) {
       assert.equal(typeof Core.liveAt(x, b, a), "boolean", where);
     }
     Core.liveSlides(D, a, b);
-    for (const f of [Core.row, Core.slide, Core.media, Core.layoutOf, Core.place, Core.cityOf, Core.esc, Core.str, Core.short,
-      Core.shortY, Core.okDate, Core.okTime, Core.unpack, Core.kitParts, Core.today]) f(a, b);
+    for (const f of [
+      Core.row,
+      Core.slide,
+      Core.media,
+      Core.layoutOf,
+      Core.place,
+      Core.cityOf,
+      Core.esc,
+      Core.str,
+      Core.short,
+      Core.shortY,
+      Core.okDate,
+      Core.okTime,
+      Core.unpack,
+      Core.kitParts,
+      Core.today
+    ])
+      f(a, b);
     assert.equal(typeof Core.num(a, 0, 10, 5), "number");
   }
   assert.deepEqual(prototypes(), before);

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "fetch_cases.h"
-#include "platform/platform.h"
 #include "http/server.h"
+#include "platform/platform.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -49,16 +49,25 @@ var Base = (function () {
       cache: "no-store"
     };
     if (body !== undefined) init.body = JSON.stringify(body);
-    return fetch(path, init).then(function (res) {
-      return res.text().catch(function () { return ""; }).then(function (text) {
-        var reply = replyOf(text);
-        if (res.status >= 200 && res.status <= 299) return reply;
-        var msg = reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
-        throw new Error(msg);
-      });
-    }, function () {
-      throw new Error(GONE);
-    });
+    return fetch(path, init).then(
+      function (res) {
+        return res
+          .text()
+          .catch(function () {
+            return "";
+          })
+          .then(function (text) {
+            var reply = replyOf(text);
+            if (res.status >= 200 && res.status <= 299) return reply;
+            var msg =
+              reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
+            throw new Error(msg);
+          });
+      },
+      function () {
+        throw new Error(GONE);
+      }
+    );
   }
 
   // Calls whose outcome the user does not need.
@@ -78,10 +87,20 @@ var Base = (function () {
       return button !== null && typeof button === "object";
     });
     $("toastText").textContent = text == null ? "" : String(text);
-    toastActs = list.map(function (button) { return button.run; });
-    $("toastBtns").innerHTML = list.map(function (button, i) {
-      return '<button type="button" class="btn" data-i="' + i + '">' + Core.esc(button.label) + "</button>";
-    }).join("");
+    toastActs = list.map(function (button) {
+      return button.run;
+    });
+    $("toastBtns").innerHTML = list
+      .map(function (button, i) {
+        return (
+          '<button type="button" class="btn" data-i="' +
+          i +
+          '">' +
+          Core.esc(button.label) +
+          "</button>"
+        );
+      })
+      .join("");
     var el = $("toast");
     el.classList.toggle("bad", bad === true);
     el.hidden = false;
@@ -187,9 +206,12 @@ var Base = (function () {
   // with no dialog open it hides the toast.
   function onKey(event) {
     if (event.key !== "Escape") return;
-    var shown = Array.prototype.filter.call(document.querySelectorAll(".overlay"), function (overlay) {
-      return !overlay.hidden;
-    });
+    var shown = Array.prototype.filter.call(
+      document.querySelectorAll(".overlay"),
+      function (overlay) {
+        return !overlay.hidden;
+      }
+    );
     var last = shown[shown.length - 1];
     if (last && !(last.id === "about" && firstRunMode())) {
       close(last.id);
@@ -228,10 +250,16 @@ var Base = (function () {
     $("toastBtns").addEventListener("click", onToastButton);
     $("toastX").addEventListener("click", hideToast);
     $("askYes").addEventListener("click", onAskYes);
-    $("aboutX").addEventListener("click", function () { close("about"); });
-    $("agree").addEventListener("change", function () { $("startBtn").disabled = !$("agree").checked; });
+    $("aboutX").addEventListener("click", function () {
+      close("about");
+    });
+    $("agree").addEventListener("change", function () {
+      $("startBtn").disabled = !$("agree").checked;
+    });
     $("startBtn").addEventListener("click", onStart);
-    $("siteBtn").addEventListener("click", function () { quiet("/api/link", { url: SITE }); });
+    $("siteBtn").addEventListener("click", function () {
+      quiet("/api/link", { url: SITE });
+    });
   }
 
   wire();

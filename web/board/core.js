@@ -12,55 +12,386 @@ var Core = (function () {
   // Places offered by the editor: 24 in the Land of Israel, then 16 abroad.
   // `candle` is the candle-lighting minutes proposed when a place is chosen.
   var CITIES = [
-    { key: "jerusalem", name: "ירושלים", lat: 31.778, lon: 35.235, tz: "Asia/Jerusalem", israel: true, candle: 40 },
-    { key: "bneibrak", name: "בני ברק", lat: 32.084, lon: 34.834, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "beitshemesh", name: "בית שמש", lat: 31.747, lon: 34.988, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "modiinilit", name: "מודיעין עילית", lat: 31.933, lon: 35.043, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "beitar", name: "ביתר עילית", lat: 31.697, lon: 35.116, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "elad", name: "אלעד", lat: 32.052, lon: 34.951, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "petahtikva", name: "פתח תקווה", lat: 32.087, lon: 34.887, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "telaviv", name: "תל אביב", lat: 32.080, lon: 34.781, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "haifa", name: "חיפה", lat: 32.794, lon: 34.990, tz: "Asia/Jerusalem", israel: true, candle: 30 },
-    { key: "tzfat", name: "צפת", lat: 32.965, lon: 35.496, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "tveria", name: "טבריה", lat: 32.795, lon: 35.531, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "ashdod", name: "אשדוד", lat: 31.804, lon: 34.655, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "netanya", name: "נתניה", lat: 32.332, lon: 34.860, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "rehovot", name: "רחובות", lat: 31.894, lon: 34.811, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "beersheva", name: "באר שבע", lat: 31.252, lon: 34.791, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "kiryatgat", name: "קרית גת", lat: 31.610, lon: 34.765, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "emanuel", name: "עמנואל", lat: 32.161, lon: 35.139, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "harish", name: "חריש", lat: 32.460, lon: 35.040, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "rechasim", name: "רכסים", lat: 32.750, lon: 35.100, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "ofakim", name: "אופקים", lat: 31.310, lon: 34.620, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "netivot", name: "נתיבות", lat: 31.420, lon: 34.590, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "arad", name: "ערד", lat: 31.260, lon: 35.210, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "kiryatyearim", name: "קרית יערים", lat: 31.805, lon: 35.103, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "ashkelon", name: "אשקלון", lat: 31.669, lon: 34.571, tz: "Asia/Jerusalem", israel: true, candle: 20 },
-    { key: "brooklyn", name: "ניו יורק (ברוקלין)", lat: 40.650, lon: -73.950, tz: "America/New_York", israel: false, candle: 18 },
-    { key: "lakewood", name: "לייקווד", lat: 40.096, lon: -74.217, tz: "America/New_York", israel: false, candle: 18 },
-    { key: "monsey", name: "מונסי", lat: 41.111, lon: -74.069, tz: "America/New_York", israel: false, candle: 18 },
-    { key: "chicago", name: "שיקגו", lat: 41.878, lon: -87.630, tz: "America/Chicago", israel: false, candle: 18 },
-    { key: "la", name: "לוס אנג'לס", lat: 34.052, lon: -118.244, tz: "America/Los_Angeles", israel: false, candle: 18 },
-    { key: "miami", name: "מיאמי", lat: 25.762, lon: -80.192, tz: "America/New_York", israel: false, candle: 18 },
-    { key: "montreal", name: "מונטריאול", lat: 45.502, lon: -73.567, tz: "America/Toronto", israel: false, candle: 18 },
-    { key: "toronto", name: "טורונטו", lat: 43.653, lon: -79.383, tz: "America/Toronto", israel: false, candle: 18 },
-    { key: "london", name: "לונדון", lat: 51.507, lon: -0.128, tz: "Europe/London", israel: false, candle: 18 },
-    { key: "manchester", name: "מנצ'סטר", lat: 53.480, lon: -2.242, tz: "Europe/London", israel: false, candle: 18 },
-    { key: "antwerp", name: "אנטוורפן", lat: 51.219, lon: 4.402, tz: "Europe/Brussels", israel: false, candle: 18 },
-    { key: "paris", name: "פריז", lat: 48.857, lon: 2.352, tz: "Europe/Paris", israel: false, candle: 18 },
-    { key: "zurich", name: "ציריך", lat: 47.377, lon: 8.541, tz: "Europe/Zurich", israel: false, candle: 18 },
-    { key: "johannesburg", name: "יוהנסבורג", lat: -26.204, lon: 28.047, tz: "Africa/Johannesburg", israel: false, candle: 18 },
-    { key: "melbourne", name: "מלבורן", lat: -37.814, lon: 144.963, tz: "Australia/Melbourne", israel: false, candle: 18 },
-    { key: "buenosaires", name: "בואנוס איירס", lat: -34.604, lon: -58.382, tz: "America/Argentina/Buenos_Aires", israel: false, candle: 18 }
+    {
+      key: "jerusalem",
+      name: "ירושלים",
+      lat: 31.778,
+      lon: 35.235,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 40
+    },
+    {
+      key: "bneibrak",
+      name: "בני ברק",
+      lat: 32.084,
+      lon: 34.834,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "beitshemesh",
+      name: "בית שמש",
+      lat: 31.747,
+      lon: 34.988,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "modiinilit",
+      name: "מודיעין עילית",
+      lat: 31.933,
+      lon: 35.043,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "beitar",
+      name: "ביתר עילית",
+      lat: 31.697,
+      lon: 35.116,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "elad",
+      name: "אלעד",
+      lat: 32.052,
+      lon: 34.951,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "petahtikva",
+      name: "פתח תקווה",
+      lat: 32.087,
+      lon: 34.887,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "telaviv",
+      name: "תל אביב",
+      lat: 32.08,
+      lon: 34.781,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "haifa",
+      name: "חיפה",
+      lat: 32.794,
+      lon: 34.99,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 30
+    },
+    {
+      key: "tzfat",
+      name: "צפת",
+      lat: 32.965,
+      lon: 35.496,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "tveria",
+      name: "טבריה",
+      lat: 32.795,
+      lon: 35.531,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "ashdod",
+      name: "אשדוד",
+      lat: 31.804,
+      lon: 34.655,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "netanya",
+      name: "נתניה",
+      lat: 32.332,
+      lon: 34.86,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "rehovot",
+      name: "רחובות",
+      lat: 31.894,
+      lon: 34.811,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "beersheva",
+      name: "באר שבע",
+      lat: 31.252,
+      lon: 34.791,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "kiryatgat",
+      name: "קרית גת",
+      lat: 31.61,
+      lon: 34.765,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "emanuel",
+      name: "עמנואל",
+      lat: 32.161,
+      lon: 35.139,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "harish",
+      name: "חריש",
+      lat: 32.46,
+      lon: 35.04,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "rechasim",
+      name: "רכסים",
+      lat: 32.75,
+      lon: 35.1,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "ofakim",
+      name: "אופקים",
+      lat: 31.31,
+      lon: 34.62,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "netivot",
+      name: "נתיבות",
+      lat: 31.42,
+      lon: 34.59,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "arad",
+      name: "ערד",
+      lat: 31.26,
+      lon: 35.21,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "kiryatyearim",
+      name: "קרית יערים",
+      lat: 31.805,
+      lon: 35.103,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "ashkelon",
+      name: "אשקלון",
+      lat: 31.669,
+      lon: 34.571,
+      tz: "Asia/Jerusalem",
+      israel: true,
+      candle: 20
+    },
+    {
+      key: "brooklyn",
+      name: "ניו יורק (ברוקלין)",
+      lat: 40.65,
+      lon: -73.95,
+      tz: "America/New_York",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "lakewood",
+      name: "לייקווד",
+      lat: 40.096,
+      lon: -74.217,
+      tz: "America/New_York",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "monsey",
+      name: "מונסי",
+      lat: 41.111,
+      lon: -74.069,
+      tz: "America/New_York",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "chicago",
+      name: "שיקגו",
+      lat: 41.878,
+      lon: -87.63,
+      tz: "America/Chicago",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "la",
+      name: "לוס אנג'לס",
+      lat: 34.052,
+      lon: -118.244,
+      tz: "America/Los_Angeles",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "miami",
+      name: "מיאמי",
+      lat: 25.762,
+      lon: -80.192,
+      tz: "America/New_York",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "montreal",
+      name: "מונטריאול",
+      lat: 45.502,
+      lon: -73.567,
+      tz: "America/Toronto",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "toronto",
+      name: "טורונטו",
+      lat: 43.653,
+      lon: -79.383,
+      tz: "America/Toronto",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "london",
+      name: "לונדון",
+      lat: 51.507,
+      lon: -0.128,
+      tz: "Europe/London",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "manchester",
+      name: "מנצ'סטר",
+      lat: 53.48,
+      lon: -2.242,
+      tz: "Europe/London",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "antwerp",
+      name: "אנטוורפן",
+      lat: 51.219,
+      lon: 4.402,
+      tz: "Europe/Brussels",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "paris",
+      name: "פריז",
+      lat: 48.857,
+      lon: 2.352,
+      tz: "Europe/Paris",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "zurich",
+      name: "ציריך",
+      lat: 47.377,
+      lon: 8.541,
+      tz: "Europe/Zurich",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "johannesburg",
+      name: "יוהנסבורג",
+      lat: -26.204,
+      lon: 28.047,
+      tz: "Africa/Johannesburg",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "melbourne",
+      name: "מלבורן",
+      lat: -37.814,
+      lon: 144.963,
+      tz: "Australia/Melbourne",
+      israel: false,
+      candle: 18
+    },
+    {
+      key: "buenosaires",
+      name: "בואנוס איירס",
+      lat: -34.604,
+      lon: -58.382,
+      tz: "America/Argentina/Buenos_Aires",
+      israel: false,
+      candle: 18
+    }
   ];
 
   // TZS: the time zones offered for a place of the user's own.
   var TZS = [
-    "Asia/Jerusalem", "Europe/London", "Europe/Paris", "Europe/Brussels",
-    "Europe/Zurich", "Europe/Moscow", "America/New_York", "America/Chicago",
-    "America/Denver", "America/Los_Angeles", "America/Toronto",
-    "America/Argentina/Buenos_Aires", "America/Sao_Paulo",
-    "Africa/Johannesburg", "Australia/Melbourne", "Australia/Sydney"
+    "Asia/Jerusalem",
+    "Europe/London",
+    "Europe/Paris",
+    "Europe/Brussels",
+    "Europe/Zurich",
+    "Europe/Moscow",
+    "America/New_York",
+    "America/Chicago",
+    "America/Denver",
+    "America/Los_Angeles",
+    "America/Toronto",
+    "America/Argentina/Buenos_Aires",
+    "America/Sao_Paulo",
+    "Africa/Johannesburg",
+    "Australia/Melbourne",
+    "Australia/Sydney"
   ];
 
   // Kinds of announcement: the sign shown above it and the kind's name.
@@ -94,8 +425,19 @@ var Core = (function () {
 
   // ZORDER: the keys of the halachic times of the day, in canonical order.
   var ZORDER = [
-    "alot", "misheyakir", "netz", "shmaMGA", "shmaGRA", "tfilaMGA",
-    "tfilaGRA", "chatzot", "minchaG", "minchaK", "plag", "shkia", "tzeit"
+    "alot",
+    "misheyakir",
+    "netz",
+    "shmaMGA",
+    "shmaGRA",
+    "tfilaMGA",
+    "tfilaGRA",
+    "chatzot",
+    "minchaG",
+    "minchaK",
+    "plag",
+    "shkia",
+    "tzeit"
   ];
   // ZL: the label of each halachic time, by key.
   var ZL = {
@@ -138,16 +480,34 @@ var Core = (function () {
   // Beginnings are rounded up and deadlines down, so that a time shown is
   // never too early for a beginning nor too late for a deadline.
   var ROUND = {
-    alot: "up", misheyakir: "up", netz: "up", minchaG: "up", minchaK: "up",
-    plag: "up", tzeit: "up", chatzot: "",
-    shmaMGA: "down", shmaGRA: "down", tfilaMGA: "down", tfilaGRA: "down",
+    alot: "up",
+    misheyakir: "up",
+    netz: "up",
+    minchaG: "up",
+    minchaK: "up",
+    plag: "up",
+    tzeit: "up",
+    chatzot: "",
+    shmaMGA: "down",
+    shmaGRA: "down",
+    tfilaMGA: "down",
+    tfilaGRA: "down",
     shkia: "down"
   };
 
   // The halachic times a new board shows on the screen.
   var TILES = [
-    "alot", "misheyakir", "netz", "shmaMGA", "shmaGRA", "tfilaGRA",
-    "chatzot", "minchaG", "plag", "shkia", "tzeit"
+    "alot",
+    "misheyakir",
+    "netz",
+    "shmaMGA",
+    "shmaGRA",
+    "tfilaGRA",
+    "chatzot",
+    "minchaG",
+    "plag",
+    "shkia",
+    "tzeit"
   ];
   var SHUL = "בית הכנסת";
   var MY_PLACE = "המקום שלי";
@@ -159,10 +519,12 @@ var Core = (function () {
   var DATE_TEXT = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
   var TIME_TEXT = /^([01][0-9]|2[0-3]):[0-5][0-9]$/;
   var SURROGATE = /[\uD800-\uDFFF]/;
-  var ESC = { "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;" };
+  var ESC = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
 
   var CITY_BY_KEY = Object.create(null);
-  CITIES.forEach(function (city) { CITY_BY_KEY[city.key] = city; });
+  CITIES.forEach(function (city) {
+    CITY_BY_KEY[city.key] = city;
+  });
 
   // --- small value rules ---
 
@@ -240,7 +602,10 @@ var Core = (function () {
   // number (absent, objects, non-numeric texts) takes `def`.
   function num(value, lo, hi, def) {
     var type = typeof value;
-    var converted = type === "number" || type === "string" || type === "boolean" || value === null ? Number(value) : NaN;
+    var converted =
+      type === "number" || type === "string" || type === "boolean" || value === null
+        ? Number(value)
+        : NaN;
     if (!isFinite(converted)) return def;
     return converted < lo ? lo : converted > hi ? hi : converted;
   }
@@ -268,7 +633,9 @@ var Core = (function () {
   function esc(value) {
     var type = typeof value;
     if (type !== "string" && type !== "number" && type !== "boolean") return "";
-    return String(value).replace(/[&<>"']/g, function (ch) { return ESC[ch]; });
+    return String(value).replace(/[&<>"']/g, function (ch) {
+      return ESC[ch];
+    });
   }
 
   function today() {
@@ -393,7 +760,9 @@ var Core = (function () {
       z: base(raw.z, weekday), // the base of a counted time
       o: num(raw.o, -300, 300, 0) // minutes from the base
     };
-    if (weekday) prayer.days = typeof raw.days === "string" ? raw.days.replace(/[^0-5]/g, "").slice(0, 6) : "01234";
+    if (weekday)
+      prayer.days =
+        typeof raw.days === "string" ? raw.days.replace(/[^0-5]/g, "").slice(0, 6) : "01234";
     return prayer;
   }
 
@@ -487,9 +856,15 @@ var Core = (function () {
     };
   }
 
-  function shabRow(raw) { return row(raw, false); }
-  function weekRow(raw) { return row(raw, true); }
-  function hasFile(entry) { return entry.file !== ""; }
+  function shabRow(raw) {
+    return row(raw, false);
+  }
+  function weekRow(raw) {
+    return row(raw, true);
+  }
+  function hasFile(entry) {
+    return entry.file !== "";
+  }
 
   // A new, clean document from any value; a value that is not an object
   // gives a new document. Members not known here are dropped.
@@ -513,7 +888,8 @@ var Core = (function () {
   function placeOf(settings) {
     settings = obj(settings);
     var city = cityOf(settings.city);
-    if (city) return { name: city.name, lat: city.lat, lon: city.lon, tz: city.tz, israel: city.israel };
+    if (city)
+      return { name: city.name, lat: city.lat, lon: city.lon, tz: city.tz, israel: city.israel };
     return {
       name: str(settings.cname, 40) || MY_PLACE,
       lat: num(settings.lat, -66, 66, 31.778),
@@ -541,7 +917,8 @@ var Core = (function () {
     if (okDate(entry.to) && date > entry.to) return false;
     var days = typeof entry.days === "string" ? entry.days : "";
     if (days && !(okDate(date) && days.indexOf(String(Cal.wd(date))) >= 0)) return false;
-    if (typeof nowMin === "number" && (okTime(entry.t1) || okTime(entry.t2))) return inWindow(entry, nowMin);
+    if (typeof nowMin === "number" && (okTime(entry.t1) || okTime(entry.t2)))
+      return inWindow(entry, nowMin);
     return true;
   }
 
@@ -550,7 +927,14 @@ var Core = (function () {
   function exportRemote(doc) {
     doc = obj(doc);
     var settings = obj(doc.settings);
-    return { v: 1, rows: doc.rows, slides: doc.slides, ticker: settings.ticker, over: doc.over, shul: settings.shul };
+    return {
+      v: 1,
+      rows: doc.rows,
+      slides: doc.slides,
+      ticker: settings.ticker,
+      over: doc.over,
+      shul: settings.shul
+    };
   }
 
   // The board with the remote-edited parts of `record` put in: rows,
@@ -586,7 +970,9 @@ var Core = (function () {
   function dayRecord(date, place) {
     var moments = Cal.zmanim(date, place);
     var texts = {};
-    ZORDER.forEach(function (key) { texts[key] = Cal.hhmm(moments[key], place.tz, ROUND[key]); });
+    ZORDER.forEach(function (key) {
+      texts[key] = Cal.hhmm(moments[key], place.tz, ROUND[key]);
+    });
     // z: the moments, t: their wall-clock texts.
     return { date: date, z: moments, t: texts, notes: Cal.dayNote(date, place.israel) };
   }
@@ -619,7 +1005,12 @@ var Core = (function () {
   function rowTime(week, settings, raw, dayIdx) {
     var prayer = row(raw, false);
     if (prayer.mode !== "rel") return prayer.v || DASH;
-    var from = prayer.z === "candle" ? week.candle : prayer.z === "out" ? week.out : dayTime(week, dayIdx, prayer.z);
+    var from =
+      prayer.z === "candle"
+        ? week.candle
+        : prayer.z === "out"
+          ? week.out
+          : dayTime(week, dayIdx, prayer.z);
     if (!okTime(from)) return DASH;
     var minutes = Cal.toMin(from) + prayer.o;
     if (settings.round5 && prayer.o < 0) minutes = Math.floor(minutes / 5) * 5;
@@ -652,7 +1043,16 @@ var Core = (function () {
   var weekCount = 0;
 
   function cachedWeek(shabbat, place, settings) {
-    var key = [shabbat, place.lat, place.lon, place.tz, place.israel, settings.candle, settings.outMode, settings.outMin].join("|");
+    var key = [
+      shabbat,
+      place.lat,
+      place.lon,
+      place.tz,
+      place.israel,
+      settings.candle,
+      settings.outMode,
+      settings.outMin
+    ].join("|");
     if (!weekCache[key]) {
       if (weekCount >= 32) {
         weekCache = Object.create(null);
@@ -694,7 +1094,9 @@ var Core = (function () {
       special: times.special.slice(),
       heb: times.heb // the Hebrew date of the Shabbat
     };
-    week.time = function (prayer, dayIdx) { return rowTime(week, settings, prayer, dayIdx); };
+    week.time = function (prayer, dayIdx) {
+      return rowTime(week, settings, prayer, dayIdx);
+    };
     return week;
   }
 
@@ -726,7 +1128,11 @@ var Core = (function () {
       out.push({ n: CANDLE_ROW, t: week.candle, hl: true }); // hl: shown highlighted
       addRows(out, rows.fri, false, week, 5);
     }
-    return out.filter(function (entry) { return okTime(entry.t); }).sort(byTime);
+    return out
+      .filter(function (entry) {
+        return okTime(entry.t);
+      })
+      .sort(byTime);
   }
 
   // What the screen shows for date text `date` (today when it is not a date).
@@ -740,13 +1146,22 @@ var Core = (function () {
       return { k: key, n: ZL[key], t: day.t[key] };
     });
     // w: the week, z: the chosen halachic times, wd: the weekday number.
-    return { w: week, list: prayers(doc, week, weekday), z: chosen, notes: day.notes, heb: Cal.heb(date, true), wd: weekday };
+    return {
+      w: week,
+      list: prayers(doc, week, weekday),
+      z: chosen,
+      notes: day.notes,
+      heb: Cal.heb(date, true),
+      wd: weekday
+    };
   }
 
   // Announcements with a title or a text that are shown at `date`, `nowMin`.
   function liveSlides(doc, date, nowMin) {
     return list(obj(doc).slides).filter(function (entry) {
-      return isObj(entry) && (filled(entry.title) || filled(entry.text)) && liveAt(entry, date, nowMin);
+      return (
+        isObj(entry) && (filled(entry.title) || filled(entry.text)) && liveAt(entry, date, nowMin)
+      );
     });
   }
 
@@ -758,13 +1173,41 @@ var Core = (function () {
   }
 
   return {
-    CITIES: CITIES, TZS: TZS, KINDS: KINDS, ZONES: ZONES, THEMES: THEMES,
-    ZORDER: ZORDER, ZL: ZL, REL: REL, RELWEEK: RELWEEK, DL: DL, DAYS: DAYS,
-    blank: blank, normalize: normalize, row: row, slide: slide, media: media,
-    layoutOf: layoutOf, cityOf: cityOf, place: placeOf, liveAt: liveAt,
-    exportRemote: exportRemote, applyRemote: applyRemote,
-    esc: esc, str: str, num: num, today: today, okDate: okDate, okTime: okTime,
-    short: short, shortY: shortY, unpack: unpack, kitParts: kitParts,
-    week: weekOf, day: dayOf, liveSlides: liveSlides, liveMedia: liveMedia
+    CITIES: CITIES,
+    TZS: TZS,
+    KINDS: KINDS,
+    ZONES: ZONES,
+    THEMES: THEMES,
+    ZORDER: ZORDER,
+    ZL: ZL,
+    REL: REL,
+    RELWEEK: RELWEEK,
+    DL: DL,
+    DAYS: DAYS,
+    blank: blank,
+    normalize: normalize,
+    row: row,
+    slide: slide,
+    media: media,
+    layoutOf: layoutOf,
+    cityOf: cityOf,
+    place: placeOf,
+    liveAt: liveAt,
+    exportRemote: exportRemote,
+    applyRemote: applyRemote,
+    esc: esc,
+    str: str,
+    num: num,
+    today: today,
+    okDate: okDate,
+    okTime: okTime,
+    short: short,
+    shortY: shortY,
+    unpack: unpack,
+    kitParts: kitParts,
+    week: weekOf,
+    day: dayOf,
+    liveSlides: liveSlides,
+    liveMedia: liveMedia
   };
 })();

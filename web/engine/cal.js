@@ -113,7 +113,10 @@ var Cal = (function () {
   function hebrewOf(n) {
     if (!hebrewFormat) {
       hebrewFormat = new Intl.DateTimeFormat("he-u-ca-hebrew", {
-        day: "numeric", month: "long", year: "numeric", timeZone: "UTC"
+        day: "numeric",
+        month: "long",
+        year: "numeric",
+        timeZone: "UTC"
       });
     }
     var parts = hebrewFormat.formatToParts(new Date(n * DAY));
@@ -142,9 +145,28 @@ var Cal = (function () {
   }
 
   var LETTERS = [
-    [400, "ת"], [300, "ש"], [200, "ר"], [100, "ק"], [90, "צ"], [80, "פ"], [70, "ע"],
-    [60, "ס"], [50, "נ"], [40, "מ"], [30, "ל"], [20, "כ"], [10, "י"], [9, "ט"],
-    [8, "ח"], [7, "ז"], [6, "ו"], [5, "ה"], [4, "ד"], [3, "ג"], [2, "ב"], [1, "א"]
+    [400, "ת"],
+    [300, "ש"],
+    [200, "ר"],
+    [100, "ק"],
+    [90, "צ"],
+    [80, "פ"],
+    [70, "ע"],
+    [60, "ס"],
+    [50, "נ"],
+    [40, "מ"],
+    [30, "ל"],
+    [20, "כ"],
+    [10, "י"],
+    [9, "ט"],
+    [8, "ח"],
+    [7, "ז"],
+    [6, "ו"],
+    [5, "ה"],
+    [4, "ד"],
+    [3, "ג"],
+    [2, "ב"],
+    [1, "א"]
   ];
 
   // Letters of 1 to 999, largest value first; 15 and 16 are written טו and טז
@@ -210,9 +232,12 @@ var Cal = (function () {
   // days of the months only; the days between them are numbered on, and
   // their records go into the per-date cache as the platform's would.
   function buildYear(Y) {
-    var n = roshOfYear(Y), days = [], at = {};
+    var n = roshOfYear(Y),
+      days = [],
+      at = {};
     do {
-      var h = hdOfDay(n), end = nextMonth(n);
+      var h = hdOfDay(n),
+        end = nextMonth(n);
       for (var d = 1; n < end; d++, n++) {
         var t = textOf(n);
         if (!hdCache[t]) hdCache[t] = { y: h.y, m: h.m, d: d };
@@ -244,12 +269,59 @@ var Cal = (function () {
   // ---- Torah readings -----------------------------------------------------------
 
   var P = [
-    "בראשית", "נח", "לך לך", "וירא", "חיי שרה", "תולדות", "ויצא", "וישלח", "וישב", "מקץ",
-    "ויגש", "ויחי", "שמות", "וארא", "בא", "בשלח", "יתרו", "משפטים", "תרומה", "תצוה",
-    "כי תשא", "ויקהל", "פקודי", "ויקרא", "צו", "שמיני", "תזריע", "מצורע", "אחרי מות", "קדושים",
-    "אמור", "בהר", "בחוקותי", "במדבר", "נשא", "בהעלותך", "שלח", "קרח", "חוקת", "בלק",
-    "פנחס", "מטות", "מסעי", "דברים", "ואתחנן", "עקב", "ראה", "שופטים", "כי תצא", "כי תבוא",
-    "נצבים", "וילך", "האזינו"
+    "בראשית",
+    "נח",
+    "לך לך",
+    "וירא",
+    "חיי שרה",
+    "תולדות",
+    "ויצא",
+    "וישלח",
+    "וישב",
+    "מקץ",
+    "ויגש",
+    "ויחי",
+    "שמות",
+    "וארא",
+    "בא",
+    "בשלח",
+    "יתרו",
+    "משפטים",
+    "תרומה",
+    "תצוה",
+    "כי תשא",
+    "ויקהל",
+    "פקודי",
+    "ויקרא",
+    "צו",
+    "שמיני",
+    "תזריע",
+    "מצורע",
+    "אחרי מות",
+    "קדושים",
+    "אמור",
+    "בהר",
+    "בחוקותי",
+    "במדבר",
+    "נשא",
+    "בהעלותך",
+    "שלח",
+    "קרח",
+    "חוקת",
+    "בלק",
+    "פנחס",
+    "מטות",
+    "מסעי",
+    "דברים",
+    "ואתחנן",
+    "עקב",
+    "ראה",
+    "שופטים",
+    "כי תצא",
+    "כי תבוא",
+    "נצבים",
+    "וילך",
+    "האזינו"
   ];
 
   var SUKKOT_MID = "שבת חול המועד סוכות";
@@ -283,7 +355,8 @@ var Cal = (function () {
   function shabbatotOf(yr) {
     var out = [];
     if (!yr.rh) return out;
-    var first = dayNum(yr.rh), end = dayNum(yr.next);
+    var first = dayNum(yr.rh),
+      end = dayNum(yr.next);
     for (var n = first + ((6 - weekdayOf(first)) % 7); n < end; n += 7) out.push(n);
     return out;
   }
@@ -294,14 +367,17 @@ var Cal = (function () {
 
   // Number of Shabbatot of year Y on 3 to 14 Tishrei, other than 10 Tishrei.
   function tishreiSlots(Y) {
-    return shabbatotOf(year(Y)).filter(function (n) { return isTishreiSlot(hdOfDay(n)); }).length;
+    return shabbatotOf(year(Y)).filter(function (n) {
+      return isTishreiSlot(hdOfDay(n));
+    }).length;
   }
 
   // The readings of portions first to end - 1, joining the pairs that begin
   // with the portions of prefs, in that order, until they fit into count
   // Shabbatot.
   function readingsOf(first, end, count, prefs) {
-    var joined = prefs.slice(0, Math.max(0, end - first - count)), out = [];
+    var joined = prefs.slice(0, Math.max(0, end - first - count)),
+      out = [];
     for (var p = first; p < end; p++) {
       if (joined.indexOf(p) >= 0) out.push([p, ++p]);
       else out.push([p]);
@@ -316,7 +392,9 @@ var Cal = (function () {
   // The free Shabbatot (no festival by the flag) of the year from the Bereshit
   // Shabbat on.
   function freeFrom(shabbatot, bereshit, israel) {
-    return shabbatot.filter(function (n) { return n >= bereshit && !festival(hdOfDay(n), israel); });
+    return shabbatot.filter(function (n) {
+      return n >= bereshit && !festival(hdOfDay(n), israel);
+    });
   }
 
   // Abroad: the free Shabbatot of the three segments between the fixed points.
@@ -324,9 +402,15 @@ var Cal = (function () {
   // more than its 33 portions; that Shabbat opens the second segment, so that
   // every portion is read on its own.
   function segmentsAbroad(free, bamidbar, devarim) {
-    var s1 = free.filter(function (n) { return n < bamidbar; });
-    var s2 = free.filter(function (n) { return n >= bamidbar && n < devarim; });
-    var s3 = free.filter(function (n) { return n >= devarim; });
+    var s1 = free.filter(function (n) {
+      return n < bamidbar;
+    });
+    var s2 = free.filter(function (n) {
+      return n >= bamidbar && n < devarim;
+    });
+    var s3 = free.filter(function (n) {
+      return n >= devarim;
+    });
     while (s1.length > 33) s2.unshift(s1.pop());
     return [s1, s2, s3];
   }
@@ -355,14 +439,19 @@ var Cal = (function () {
   // Shabbat that is a festival day abroad only (22 Nisan or 7 Sivan) is free
   // there, so one joined pair is read apart to fill it.
   function buildSchedule(yr, israel) {
-    var out = {}, shabbatot = shabbatotOf(yr);
+    var out = {},
+      shabbatot = shabbatotOf(yr);
     if (!shabbatot.length) return out;
     shabbatot.forEach(function (n) {
       var f = festival(hdOfDay(n), israel);
       if (f) out[textOf(n)] = f;
     });
-    var slots = shabbatot.filter(function (n) { return isTishreiSlot(hdOfDay(n)); });
-    slots.forEach(function (n, i) { out[textOf(n)] = slots.length === 2 && i === 0 ? [51] : [52]; });
+    var slots = shabbatot.filter(function (n) {
+      return isTishreiSlot(hdOfDay(n));
+    });
+    slots.forEach(function (n, i) {
+      out[textOf(n)] = slots.length === 2 && i === 0 ? [51] : [52];
+    });
 
     var bereshit = shabbatot.filter(function (n) {
       var h = hdOfDay(n);
@@ -380,8 +469,11 @@ var Cal = (function () {
       assign(out, seg[2], r3);
       return out;
     }
-    var free = freeFrom(shabbatot, bereshit, true), list = r1.concat(r2, r3);
-    var extra = free.filter(function (n) { return festival(hdOfDay(n), false); })[0];
+    var free = freeFrom(shabbatot, bereshit, true),
+      list = r1.concat(r2, r3);
+    var extra = free.filter(function (n) {
+      return festival(hdOfDay(n), false);
+    })[0];
     if (extra !== undefined) {
       var i = splitIndex(list, r1.length, hdOfDay(extra).m === "ניסן");
       if (i >= 0) list.splice(i, 1, [list[i][0]], [list[i][1]]);
@@ -395,7 +487,8 @@ var Cal = (function () {
   // Map from the date text of each Shabbat of Hebrew year Y to its reading: a
   // festival name, or a list of one or two portion numbers.
   function schedule(Y, israel) {
-    var yr = year(Y), key = (israel ? "i" : "a") + yr.Y;
+    var yr = year(Y),
+      key = (israel ? "i" : "a") + yr.Y;
     return scheduleCache[key] || (scheduleCache[key] = buildSchedule(yr, !!israel));
   }
 
@@ -412,7 +505,11 @@ var Cal = (function () {
     if (typeof r === "string") return { name: r, fest: true };
     if (!r) return { name: "", fest: false };
     return {
-      name: r.map(function (p) { return P[p]; }).join("-"),
+      name: r
+        .map(function (p) {
+          return P[p];
+        })
+        .join("-"),
       fest: false,
       nums: r.slice()
     };
@@ -453,7 +550,10 @@ var Cal = (function () {
   function special(s) {
     var sh = shabbatOf(s);
     if (!sh) return [];
-    var n = dayNum(sh), h = hd(sh), yr = year(h.y), out = [];
+    var n = dayNum(sh),
+      h = hd(sh),
+      yr = year(h.y),
+      out = [];
     var chodesh = shabbatOnOrBefore(dayIn(yr, "ניסן", 1));
     var chazon = shabbatOnOrBefore(dayIn(yr, "אב", 9));
     if (h.m === "תשרי" && h.d >= 3 && h.d <= 9) out.push("שבת שובה");
@@ -486,9 +586,15 @@ var Cal = (function () {
   function dayNote(s, israel) {
     var n = dayNum(s);
     if (!isFinite(n)) return [];
-    var h = hdOfDay(n), w = weekdayOf(n), m = h.m, d = h.d, out = [];
+    var h = hdOfDay(n),
+      w = weekdayOf(n),
+      m = h.m,
+      d = h.d,
+      out = [];
     var f = festival(h, israel);
-    var add = function (when, note) { if (when) out.push(note); };
+    var add = function (when, note) {
+      if (when) out.push(note);
+    };
     add(f && f.indexOf("חול המועד") < 0, f);
     add((m === "תשרי" || m === "ניסן") && d >= (israel ? 16 : 17) && d <= 20, "חול המועד");
     add(m === "תשרי" && d === 21, "הושענא רבה");
@@ -531,8 +637,12 @@ var Cal = (function () {
 
   // Julian day at 0h UT of a civil date.
   function jd(y, m, d) {
-    if (m <= 2) { y -= 1; m += 12; }
-    var a = Math.floor(y / 100), b = 2 - a + Math.floor(a / 4);
+    if (m <= 2) {
+      y -= 1;
+      m += 12;
+    }
+    var a = Math.floor(y / 100),
+      b = 2 - a + Math.floor(a / 4);
     return Math.floor(365.25 * (y + 4716)) + Math.floor(30.6001 * (m + 1)) + d + b - 1524.5;
   }
 
@@ -547,17 +657,23 @@ var Cal = (function () {
     var l0 = (280.46646 + t * (36000.76983 + 0.0003032 * t)) % 360;
     var m = 357.52911 + t * (35999.05029 - 0.0001537 * t);
     var e = 0.016708634 - t * (0.000042037 + 0.0000001267 * t);
-    var c = Math.sin(m * RAD) * (1.914602 - t * (0.004817 + 0.000014 * t)) +
-      Math.sin(2 * m * RAD) * (0.019993 - 0.000101 * t) + Math.sin(3 * m * RAD) * 0.000289;
+    var c =
+      Math.sin(m * RAD) * (1.914602 - t * (0.004817 + 0.000014 * t)) +
+      Math.sin(2 * m * RAD) * (0.019993 - 0.000101 * t) +
+      Math.sin(3 * m * RAD) * 0.000289;
     var omega = 125.04 - 1934.136 * t;
     var lambda = l0 + c - 0.00569 - 0.00478 * Math.sin(omega * RAD);
     var e0 = 23 + (26 + (21.448 - t * (46.815 + t * (0.00059 - t * 0.001813))) / 60) / 60;
     var eps = e0 + 0.00256 * Math.cos(omega * RAD);
     var decl = Math.asin(Math.sin(eps * RAD) * Math.sin(lambda * RAD));
-    var u = Math.pow(Math.tan(eps * RAD / 2), 2);
-    var eot = 4 / RAD * (u * Math.sin(2 * l0 * RAD) - 2 * e * Math.sin(m * RAD) +
-      4 * e * u * Math.sin(m * RAD) * Math.cos(2 * l0 * RAD) -
-      0.5 * u * u * Math.sin(4 * l0 * RAD) - 1.25 * e * e * Math.sin(2 * m * RAD));
+    var u = Math.pow(Math.tan((eps * RAD) / 2), 2);
+    var eot =
+      (4 / RAD) *
+      (u * Math.sin(2 * l0 * RAD) -
+        2 * e * Math.sin(m * RAD) +
+        4 * e * u * Math.sin(m * RAD) * Math.cos(2 * l0 * RAD) -
+        0.5 * u * u * Math.sin(4 * l0 * RAD) -
+        1.25 * e * e * Math.sin(2 * m * RAD));
     return { decl: decl, eot: eot };
   }
 
@@ -565,10 +681,12 @@ var Cal = (function () {
   // degrees below the horizon, in the morning (rise) or the evening; null when
   // it does not get there that day.
   function sunUTC(s, lat, lon, deg, rise) {
-    var j = jdOf(s), m = 720 - 4 * lon;
+    var j = jdOf(s),
+      m = 720 - 4 * lon;
     for (var i = 0; i < 3; i++) {
       var sun = sunAt(j + m / 1440);
-      var cosH = Math.cos((90 + deg) * RAD) / (Math.cos(lat * RAD) * Math.cos(sun.decl)) -
+      var cosH =
+        Math.cos((90 + deg) * RAD) / (Math.cos(lat * RAD) * Math.cos(sun.decl)) -
         Math.tan(lat * RAD) * Math.tan(sun.decl);
       if (!(cosH >= -1 && cosH <= 1)) return null;
       var h = Math.acos(cosH) / RAD;
@@ -579,7 +697,8 @@ var Cal = (function () {
 
   // Minutes after 00:00 UTC of date s at which the sun crosses the meridian.
   function noonUTC(s, lon) {
-    var j = jdOf(s), m = 720 - 4 * lon;
+    var j = jdOf(s),
+      m = 720 - 4 * lon;
     for (var i = 0; i < 2; i++) m = 720 - 4 * lon - sunAt(j + m / 1440).eot;
     return isFinite(m) ? m : null;
   }
@@ -600,13 +719,19 @@ var Cal = (function () {
   // (milliseconds since 1970 UTC) or null per key; all null for a date or
   // place that cannot be used.
   function zmanim(s, pl) {
-    var lat = pl ? Number(pl.lat) : NaN, lon = pl ? Number(pl.lon) : NaN;
+    var lat = pl ? Number(pl.lat) : NaN,
+      lon = pl ? Number(pl.lon) : NaN;
     var base = isFinite(lat) && isFinite(lon) ? dayNum(s) * DAY : NaN;
-    var at = function (deg, rise) { return sunUTC(s, lat, lon, deg, rise); };
-    var netz = at(0.833, true), shkia = at(0.833, false);
-    var alot = at(16.1, true), dusk = at(16.1, false);
+    var at = function (deg, rise) {
+      return sunUTC(s, lat, lon, deg, rise);
+    };
+    var netz = at(0.833, true),
+      shkia = at(0.833, false);
+    var alot = at(16.1, true),
+      dusk = at(16.1, false);
     var noon = noonUTC(s, lon);
-    var gra = span(netz, shkia, 12), mga = span(alot, dusk, 12);
+    var gra = span(netz, shkia, 12),
+      mga = span(alot, dusk, 12);
     var minutes = {
       alot: alot,
       misheyakir: at(11.5, true),
@@ -651,7 +776,10 @@ var Cal = (function () {
     if (!(tz in timeFormats)) {
       try {
         timeFormats[tz] = new Intl.DateTimeFormat("en-GB", {
-          hour: "2-digit", minute: "2-digit", hourCycle: "h23", timeZone: tz
+          hour: "2-digit",
+          minute: "2-digit",
+          hourCycle: "h23",
+          timeZone: tz
         });
       } catch (e) {
         timeFormats[tz] = null;
@@ -668,7 +796,8 @@ var Cal = (function () {
     if (!format) return "—";
     try {
       var parts = format.formatToParts(new Date(minuteOf(ms, mode) * MINUTE));
-      var h = "", m = "";
+      var h = "",
+        m = "";
       for (var i = 0; i < parts.length; i++) {
         if (parts[i].type === "hour") h = parts[i].value;
         else if (parts[i].type === "minute") m = parts[i].value;

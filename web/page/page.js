@@ -3,7 +3,8 @@
 // else is the editor, which starts through the shared window start-up.
 (function () {
   "use strict";
-  var ABOUT = "__TITLE__ הופכת מחשב המחובר למסך או לטלוויזיה ללוח מודעות של בית הכנסת: " +
+  var ABOUT =
+    "__TITLE__ הופכת מחשב המחובר למסך או לטלוויזיה ללוח מודעות של בית הכנסת: " +
     "שעון גדול, תאריך עברי ולועזי, פרשת השבוע, זמני התפילות וזמני היום, " +
     "הדלקת נרות וצאת השבת, מודעות, תמונות ושורה רצה.";
 
@@ -15,6 +16,10 @@
     Screen.start(flag("preview"));
     return;
   }
-  Base.$("aboutBtn").addEventListener("click", function () { Base.showAbout(false); });
-  Base.start(ABOUT).catch(function (e) { Base.toast(e.message, null, true); });
+  Base.$("aboutBtn").addEventListener("click", function () {
+    Base.showAbout(false);
+  });
+  Base.start(ABOUT).catch(function (e) {
+    Base.toast(e.message, null, true);
+  });
 })();

@@ -35,8 +35,11 @@ var ScreenBar = (function () {
   // The browser's own full screen (F11): the window covers the whole screen
   // while no element of the page is in full screen.
   function browserFullScreen() {
-    return !document.fullscreenElement &&
-      window.innerWidth === screen.width && window.innerHeight === screen.height;
+    return (
+      !document.fullscreenElement &&
+      window.innerWidth === screen.width &&
+      window.innerHeight === screen.height
+    );
   }
 
   // A page cannot end the browser's own full screen, but a window that
@@ -45,7 +48,10 @@ var ScreenBar = (function () {
     var width = Math.round(screen.availWidth * WINDOWED);
     var height = Math.round(screen.availHeight * WINDOWED);
     window.resizeTo(width, height);
-    window.moveTo(Math.round((screen.availWidth - width) / 2), Math.round((screen.availHeight - height) / 2));
+    window.moveTo(
+      Math.round((screen.availWidth - width) / 2),
+      Math.round((screen.availHeight - height) / 2)
+    );
     show();
   }
 
@@ -60,7 +66,9 @@ var ScreenBar = (function () {
   function start() {
     $("scrBar").hidden = false;
     $("fsBtn").addEventListener("click", toggleFull);
-    $("scrX").addEventListener("click", function () { window.close(); });
+    $("scrX").addEventListener("click", function () {
+      window.close();
+    });
     document.addEventListener("mousemove", show);
     document.addEventListener("keydown", onKey);
     show();

@@ -40,8 +40,10 @@ var ScreenFade = (function () {
     });
     if (instant || still.matches) return;
     var to = on ? 1 : 0;
-    var run = el.animate([{ opacity: from, easing: "ease" }, { opacity: to, offset: ms / HOLD_MS }, { opacity: to }],
-      { duration: HOLD_MS, pseudoElement: part });
+    var run = el.animate(
+      [{ opacity: from, easing: "ease" }, { opacity: to, offset: ms / HOLD_MS }, { opacity: to }],
+      { duration: HOLD_MS, pseudoElement: part }
+    );
     run.startTime = document.timeline.currentTime;
     held.push({ run: run, ms: ms });
   }

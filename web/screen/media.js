@@ -7,7 +7,8 @@ var ScreenMedia = (function () {
   "use strict";
   var PDF_VIEW = "#toolbar=0&navpanes=0&scrollbar=0&view=Fit";
   var FADE_MS = 900;
-  var EMPTY = '<div class="s-none"><div class="s-none-sign">🖼️</div><div>אין תמונות להצגה עכשיו</div></div>';
+  var EMPTY =
+    '<div class="s-none"><div class="s-none-sign">🖼️</div><div>אין תמונות להצגה עכשיו</div></div>';
   var entries = [];
   var key = null;
   var index = 0;
@@ -20,14 +21,25 @@ var ScreenMedia = (function () {
   }
 
   function keyOf(list) {
-    return list.map(function (entry) { return entry.file + ":" + entry.secs; }).join("|");
+    return list
+      .map(function (entry) {
+        return entry.file + ":" + entry.secs;
+      })
+      .join("|");
   }
 
   // A picture is drawn with its file; a PDF page gets its viewer later.
   function entryHTML(entry, i) {
     if (entry.pdf) return '<div class="s-pic s-pdf" data-i="' + i + '"></div>';
-    return '<div class="s-pic" data-i="' + i + '"><img src="/media/' + Core.esc(entry.file) +
-      '" alt="' + Core.esc(entry.name) + '"></div>';
+    return (
+      '<div class="s-pic" data-i="' +
+      i +
+      '"><img src="/media/' +
+      Core.esc(entry.file) +
+      '" alt="' +
+      Core.esc(entry.name) +
+      '"></div>'
+    );
   }
 
   // A picture whose file cannot be loaded is hidden, rather than showing the
@@ -50,7 +62,12 @@ var ScreenMedia = (function () {
     fetch(src, { method: "HEAD", cache: "no-store" }).then(function (reply) {
       if (!reply.ok || pic.getAttribute("data-viewer") !== "asked") return;
       pic.setAttribute("data-viewer", "on");
-      pic.innerHTML = '<iframe src="' + Core.esc(src) + PDF_VIEW + '" title="' + Core.esc(entry.name) +
+      pic.innerHTML =
+        '<iframe src="' +
+        Core.esc(src) +
+        PDF_VIEW +
+        '" title="' +
+        Core.esc(entry.name) +
         '" tabindex="-1"></iframe>';
     }, Base.noop);
   }

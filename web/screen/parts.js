@@ -11,9 +11,11 @@ var ScreenParts = (function () {
   var GAP = "   ·   ";
 
   function html(parts, separator, attributes) {
-    return parts.map(function (part) {
-      return "<span" + attributes + ">" + Core.esc(part) + "</span>";
-    }).join(separator);
+    return parts
+      .map(function (part) {
+        return "<span" + attributes + ">" + Core.esc(part) + "</span>";
+      })
+      .join(separator);
   }
 
   // Parts separated by a middle dot; a line may break inside a part.

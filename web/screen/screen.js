@@ -57,8 +57,14 @@ var Screen = (function () {
   function formatOf(tz) {
     if (!formats[tz]) {
       formats[tz] = new Intl.DateTimeFormat("en-GB", {
-        timeZone: tz, hourCycle: "h23", hour: "2-digit", minute: "2-digit", second: "2-digit",
-        year: "numeric", month: "2-digit", day: "2-digit"
+        timeZone: tz,
+        hourCycle: "h23",
+        hour: "2-digit",
+        minute: "2-digit",
+        second: "2-digit",
+        year: "numeric",
+        month: "2-digit",
+        day: "2-digit"
       });
     }
     return formats[tz];
@@ -68,7 +74,11 @@ var Screen = (function () {
   // minute of the day.
   function placeNow() {
     var parts = {};
-    formatOf(place.tz).formatToParts(new Date()).forEach(function (part) { parts[part.type] = part.value; });
+    formatOf(place.tz)
+      .formatToParts(new Date())
+      .forEach(function (part) {
+        parts[part.type] = part.value;
+      });
     return {
       date: parts.year + "-" + parts.month + "-" + parts.day,
       hm: parts.hour + ":" + parts.minute,
@@ -116,10 +126,16 @@ var Screen = (function () {
   // already in the line (a festival that is both the reading and a note) is
   // not repeated.
   function lineOf(day) {
-    var notes = day.notes.filter(function (note) { return note.indexOf(OMER) !== 0; });
-    var omer = day.notes.filter(function (note) { return note.indexOf(OMER) === 0; });
+    var notes = day.notes.filter(function (note) {
+      return note.indexOf(OMER) !== 0;
+    });
+    var omer = day.notes.filter(function (note) {
+      return note.indexOf(OMER) === 0;
+    });
     var parts = [readingOf(day.w)].concat(notes, day.wd === 6 ? day.w.special : [], omer);
-    return parts.filter(function (part, i) { return part && parts.indexOf(part) === i; });
+    return parts.filter(function (part, i) {
+      return part && parts.indexOf(part) === i;
+    });
   }
 
   function header(settings, day, date) {
@@ -147,7 +163,8 @@ var Screen = (function () {
   function countdown(minutes) {
     if (minutes === 0) return "עכשיו";
     if (minutes < 60) return "בעוד " + minutes + " דק׳";
-    if (minutes < 120) return "בעוד " + Math.floor(minutes / 60) + ":" + ("0" + (minutes % 60)).slice(-2) + " שעות";
+    if (minutes < 120)
+      return "בעוד " + Math.floor(minutes / 60) + ":" + ("0" + (minutes % 60)).slice(-2) + " שעות";
     return "";
   }
 
@@ -155,32 +172,63 @@ var Screen = (function () {
   // next, with its countdown.
   function rowsHTML(entries, nowMin) {
     var next = -1;
-    return entries.map(function (entry, i) {
-      var away = Cal.toMin(entry.t) - nowMin;
-      var mark = away < 0 ? "s-past" : "";
-      var left = "";
-      if (away >= 0 && next < 0) {
-        next = i;
-        mark = "s-next";
-        left = countdown(away);
-      }
-      return '<li class="' + mark + '"><span class="s-n">' + Core.esc(entry.n) +
-        (left ? "<small>" + left + "</small>" : "") + '</span><b class="s-t' + (entry.hl ? " s-hl" : "") + '">' +
-        Core.esc(entry.t) + "</b></li>";
-    }).join("");
+    return entries
+      .map(function (entry, i) {
+        var away = Cal.toMin(entry.t) - nowMin;
+        var mark = away < 0 ? "s-past" : "";
+        var left = "";
+        if (away >= 0 && next < 0) {
+          next = i;
+          mark = "s-next";
+          left = countdown(away);
+        }
+        return (
+          '<li class="' +
+          mark +
+          '"><span class="s-n">' +
+          Core.esc(entry.n) +
+          (left ? "<small>" + left + "</small>" : "") +
+          '</span><b class="s-t' +
+          (entry.hl ? " s-hl" : "") +
+          '">' +
+          Core.esc(entry.t) +
+          "</b></li>"
+        );
+      })
+      .join("");
   }
 
   function lists(settings, day, nowMin) {
-    setHTML("sPray", day.list.length
-      ? rowsHTML(day.list, nowMin)
-      : '<li class="s-past"><span class="s-n">אין תפילות להיום</span></li>');
-    setHTML("sZ", rowsHTML(day.z.filter(function (time) { return Core.okTime(time.t); }), nowMin));
-    setHTML("sShab",
-      '<div><span>🕯️ הדלקת נרות</span><b>' + Core.esc(day.w.candle) + "</b></div>" +
-      '<div><span>✨ צאת השבת</span><b>' + Core.esc(day.w.out) + "</b></div>");
+    setHTML(
+      "sPray",
+      day.list.length
+        ? rowsHTML(day.list, nowMin)
+        : '<li class="s-past"><span class="s-n">אין תפילות להיום</span></li>'
+    );
+    setHTML(
+      "sZ",
+      rowsHTML(
+        day.z.filter(function (time) {
+          return Core.okTime(time.t);
+        }),
+        nowMin
+      )
+    );
+    setHTML(
+      "sShab",
+      "<div><span>🕯️ הדלקת נרות</span><b>" +
+        Core.esc(day.w.candle) +
+        "</b></div>" +
+        "<div><span>✨ צאת השבת</span><b>" +
+        Core.esc(day.w.out) +
+        "</b></div>"
+    );
     setHidden("sPray", !settings.showPray);
     setHidden("sShab", !settings.showShab);
-    setText("sPrayH", !settings.showPray && settings.showShab ? "🕯️ שבת" : settings.prayTitle || "🙏 תפילות היום");
+    setText(
+      "sPrayH",
+      !settings.showPray && settings.showShab ? "🕯️ שבת" : settings.prayTitle || "🙏 תפילות היום"
+    );
   }
 
   // --- the announcements ---
@@ -202,9 +250,16 @@ var Screen = (function () {
     var out = day.wd >= 5 ? [shabbatItem(settings, day.w)] : [];
     Core.liveSlides(doc, now.date, now.min).forEach(function (slide) {
       var kind = Core.KINDS[slide.k] || Core.KINDS.msg;
-      out.push({ sign: kind.sign, kind: kind.name, title: slide.title, text: slide.text, sub: slide.sub });
+      out.push({
+        sign: kind.sign,
+        kind: kind.name,
+        title: slide.title,
+        text: slide.text,
+        sub: slide.sub
+      });
     });
-    if (!out.length) out.push({ sign: "✡️", kind: "", title: settings.shul, text: day.heb, sub: "" });
+    if (!out.length)
+      out.push({ sign: "✡️", kind: "", title: settings.shul, text: day.heb, sub: "" });
     return out;
   }
 
@@ -251,11 +306,13 @@ var Screen = (function () {
   // Loads the document; a failed load keeps the one the board has.
   function load() {
     var asked = ++loadsAsked;
-    return Base.api("/api/state").then(function (state) {
-      if (asked < loadApplied) return;
-      loadApplied = asked;
-      setDoc(Core.normalize(state.data));
-    }, Base.noop).then(refresh);
+    return Base.api("/api/state")
+      .then(function (state) {
+        if (asked < loadApplied) return;
+        loadApplied = asked;
+        setDoc(Core.normalize(state.data));
+      }, Base.noop)
+      .then(refresh);
   }
 
   function onResize() {
@@ -271,16 +328,21 @@ var Screen = (function () {
   // change evenly. The next tick is set before this one runs: a tick that
   // throws does not stop the clock.
   function everySecond() {
-    setTimeout(function () {
-      everySecond();
-      tick();
-    }, TICK_MS - (Date.now() % TICK_MS) + 15);
+    setTimeout(
+      function () {
+        everySecond();
+        tick();
+      },
+      TICK_MS - (Date.now() % TICK_MS) + 15
+    );
   }
 
   // What starts once the first load is over, whether or not it succeeded.
   function startMoving() {
     everySecond();
-    ScreenSlides.start(function () { return doc.settings.secs; });
+    ScreenSlides.start(function () {
+      return doc.settings.secs;
+    });
     ScreenTicker.start();
   }
 
@@ -294,7 +356,9 @@ var Screen = (function () {
     root.classList.add("scr");
     if (preview) root.classList.add("pv");
     $("screen").hidden = false;
-    $("sLogo").addEventListener("error", function () { $("sLogo").hidden = true; });
+    $("sLogo").addEventListener("error", function () {
+      $("sLogo").hidden = true;
+    });
     if (!preview) ScreenBar.start();
     window.addEventListener("resize", onResize);
     // The page-level name the editor calls in its preview frame after a save.

@@ -12,7 +12,9 @@ var ScreenSlides = (function () {
   var key = null;
   var index = 0;
   var timer = 0;
-  var secondsOf = function () { return 12; };
+  var secondsOf = function () {
+    return 12;
+  };
 
   function zone() {
     return document.getElementById("sMid");
@@ -20,9 +22,13 @@ var ScreenSlides = (function () {
 
   // The content of a list of items, every part compared.
   function keyOf(list) {
-    return JSON.stringify(list.map(function (item) {
-      return PARTS.map(function (part) { return item[part] || ""; });
-    }));
+    return JSON.stringify(
+      list.map(function (item) {
+        return PARTS.map(function (part) {
+          return item[part] || "";
+        });
+      })
+    );
   }
 
   // Whether a text, or a list of parts, has anything to show.
@@ -48,7 +54,15 @@ var ScreenSlides = (function () {
 
   function dotsHTML() {
     if (items.length < 2) return "";
-    return '<div class="s-dots">' + items.map(function () { return "<i></i>"; }).join("") + "</div>";
+    return (
+      '<div class="s-dots">' +
+      items
+        .map(function () {
+          return "<i></i>";
+        })
+        .join("") +
+      "</div>"
+    );
   }
 
   // Marks the current item and its dot; cross-fades unless the items were
@@ -57,7 +71,8 @@ var ScreenSlides = (function () {
     var shown = zone().querySelectorAll(".s-item");
     var dots = zone().querySelectorAll(".s-dots i");
     for (var i = 0; i < shown.length; i++) ScreenFade.fade(shown[i], i === index, FADE_MS, instant);
-    for (var j = 0; j < dots.length; j++) ScreenFade.fade(dots[j], j === index, DOT_MS, instant, "::after");
+    for (var j = 0; j < dots.length; j++)
+      ScreenFade.fade(dots[j], j === index, DOT_MS, instant, "::after");
   }
 
   // Draws the items unless they equal those drawn last; the index shown

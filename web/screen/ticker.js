@@ -36,11 +36,15 @@ var ScreenTicker = (function () {
     var width = line().offsetWidth;
     var barWidth = bar().clientWidth;
     var pxPerSecond = speed * (window.innerHeight / 900);
-    var ms = (barWidth + width) / pxPerSecond * 1000;
+    var ms = ((barWidth + width) / pxPerSecond) * 1000;
     if (!(ms > 0 && isFinite(ms))) return;
     run = line().animate(
-      [{ transform: "translateX(" + -width + "px)" }, { transform: "translateX(" + barWidth + "px)" }],
-      { duration: ms, iterations: Infinity, easing: "linear" });
+      [
+        { transform: "translateX(" + -width + "px)" },
+        { transform: "translateX(" + barWidth + "px)" }
+      ],
+      { duration: ms, iterations: Infinity, easing: "linear" }
+    );
   }
 
   // The text to run and its speed; an empty text hides the line but keeps

@@ -18,7 +18,11 @@ var ScreenZones = (function () {
   function shownZones(settings) {
     var layout = settings.layout;
     var out = [];
-    [["r", layout.r], ["c", layout.c], ["l", layout.l]].forEach(function (side) {
+    [
+      ["r", layout.r],
+      ["c", layout.c],
+      ["l", layout.l]
+    ].forEach(function (side) {
       if (showable(side[1], settings)) out.push({ name: side[1], centre: side[0] === "c" });
     });
     return out.length ? out : [{ name: "slides", centre: true }];
@@ -38,21 +42,37 @@ var ScreenZones = (function () {
     var zones = shownZones(settings);
     var flex = flexIndex(zones);
     var place = {};
-    Object.keys(IDS).forEach(function (name) { place[IDS[name]] = null; });
+    Object.keys(IDS).forEach(function (name) {
+      place[IDS[name]] = null;
+    });
     if (!portrait) {
-      zones.forEach(function (zone, i) { place[IDS[zone.name]] = { col: String(i + 1), row: "1" }; });
+      zones.forEach(function (zone, i) {
+        place[IDS[zone.name]] = { col: String(i + 1), row: "1" };
+      });
       return {
-        columns: zones.map(function (zone, i) { return i === flex ? FLEX : WIDTHS[zone.name]; }).join(" "),
+        columns: zones
+          .map(function (zone, i) {
+            return i === flex ? FLEX : WIDTHS[zone.name];
+          })
+          .join(" "),
         rows: FLEX,
         place: place
       };
     }
     // Portrait: the centre (or the first zone) across the top, the others
     // side by side under it.
-    var first = zones.some(function (zone) { return zone.centre; }) ? flex : 0;
-    var rest = zones.filter(function (zone, i) { return i !== first; });
+    var first = zones.some(function (zone) {
+      return zone.centre;
+    })
+      ? flex
+      : 0;
+    var rest = zones.filter(function (zone, i) {
+      return i !== first;
+    });
     place[IDS[zones[first].name]] = { col: "1 / -1", row: "1" };
-    rest.forEach(function (zone, i) { place[IDS[zone.name]] = { col: String(i + 1), row: "2" }; });
+    rest.forEach(function (zone, i) {
+      place[IDS[zone.name]] = { col: String(i + 1), row: "2" };
+    });
     return {
       columns: rest.length === 2 ? FLEX + " " + FLEX : FLEX,
       rows: rest.length ? FLEX + " minmax(0, 1.15fr)" : FLEX,

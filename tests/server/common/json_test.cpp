@@ -19,8 +19,8 @@ struct Link {
 };
 
 bool read(std::string_view body, Link& l) {
-  const Member members[] = {{"url", &l.url},   {"n", &l.n},       {"flag", &l.flag},
-                            {"data", &l.data}, {"view", &l.view}};
+  const Member members[] = {
+      {"url", &l.url}, {"n", &l.n}, {"flag", &l.flag}, {"data", &l.data}, {"view", &l.view}};
   return common::parseRecord(body, members);
 }
 
@@ -135,25 +135,76 @@ std::string nested(int depth) { return std::string(depth, '[') + std::string(dep
 
 TEST(IsJSON, EveryValidTextPasses) {
   const std::string cases[] = {
-      "0", "-0", "-0.0e-0", "1E+2", "1e400", "-1e-400", "123456789012345678901234567890",
-      "0.000000000000000000000000000000000000000000000000001", "\"\"", "\" \"",
-      R"("\ud83d")", R"("\udc00\ud83d")", R"("\uD83D\uDE00")", R"("\u0000")",
-      R"("\"\\\/\b\f\n\r\t")", "\"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\"",
-      "\"\xF0\x9F\x98\x80\"", "\"\xEF\xBF\xBF\"", "\"\xF4\x8F\xBF\xBF\"",
-      "{}", "[]", " \t\r\n{ } \n", R"({"a":1,"a":2})", R"({"":[null,true,false]})",
-      nested(1024), "{\"a\":" + nested(1023) + "}",
+      "0",
+      "-0",
+      "-0.0e-0",
+      "1E+2",
+      "1e400",
+      "-1e-400",
+      "123456789012345678901234567890",
+      "0.000000000000000000000000000000000000000000000000001",
+      "\"\"",
+      "\" \"",
+      R"("\ud83d")",
+      R"("\udc00\ud83d")",
+      R"("\uD83D\uDE00")",
+      R"("\u0000")",
+      R"("\"\\\/\b\f\n\r\t")",
+      "\"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\"",
+      "\"\xF0\x9F\x98\x80\"",
+      "\"\xEF\xBF\xBF\"",
+      "\"\xF4\x8F\xBF\xBF\"",
+      "{}",
+      "[]",
+      " \t\r\n{ } \n",
+      R"({"a":1,"a":2})",
+      R"({"":[null,true,false]})",
+      nested(1024),
+      "{\"a\":" + nested(1023) + "}",
   };
   for (const auto& c : cases) EXPECT_TRUE(common::isJSON(c)) << c.substr(0, 80);
 }
 
 TEST(IsJSON, InvalidTextsFail) {
   const std::string cases[] = {
-      "", " ", "01", "-", "+1", "1.", ".5", "1e", "1e+", "0x10", "NaN", "Infinity", "tru",
-      "nul", "True", "[1,]", "[,1]", "{,}", R"({"a"})", R"({"a":1,})", R"({a:1})", "{'a':1}",
-      "[1 2]", "\"abc", "\"\\x\"", R"("\u12")", R"("\u12G4")", "\"a\tb\"" /* raw tab */,
-      std::string("\"a\0b\"", 5), "\"\xFF\"", "\"\xC0\xAF\"" /* overlong */,
-      "\"\xED\xA0\xBD\"" /* a surrogate written in UTF-8 */, "\"\xF4\x90\x80\x80\"",
-      "\"\xE2\x82\"", "1 2", "{} {}", "[1]x", nested(1025),
+      "",
+      " ",
+      "01",
+      "-",
+      "+1",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "0x10",
+      "NaN",
+      "Infinity",
+      "tru",
+      "nul",
+      "True",
+      "[1,]",
+      "[,1]",
+      "{,}",
+      R"({"a"})",
+      R"({"a":1,})",
+      R"({a:1})",
+      "{'a':1}",
+      "[1 2]",
+      "\"abc",
+      "\"\\x\"",
+      R"("\u12")",
+      R"("\u12G4")",
+      "\"a\tb\"" /* raw tab */,
+      std::string("\"a\0b\"", 5),
+      "\"\xFF\"",
+      "\"\xC0\xAF\"" /* overlong */,
+      "\"\xED\xA0\xBD\"" /* a surrogate written in UTF-8 */,
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xE2\x82\"",
+      "1 2",
+      "{} {}",
+      "[1]x",
+      nested(1025),
   };
   for (const auto& c : cases) EXPECT_FALSE(common::isJSON(c)) << c.substr(0, 80);
 }
@@ -170,7 +221,9 @@ TEST(Unescape, PairsJoinAndLoneHalvesAreReplaced) {
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("x\ud83d")", "x\xEF\xBF\xBD"},
       {R"("\ud83dx")", "\xEF\xBF\xBDx"},
-      {R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\ud83d\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
       {R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\ude00")", "\xEF\xBF\xBD"},
   };

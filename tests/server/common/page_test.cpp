@@ -14,18 +14,18 @@ const std::string kToken(48, 'c');
 // embedded texts are set up by another file's initialisers).
 common::PagePieces pieces() {
   return {
-    .baseHTML = assets::baseHTML,
-    .baseCSS = assets::baseCSS,
-    .baseJS = assets::baseJS,
-    .coreScript = assets::coreScript,
-    .sigHTML = assets::sigHTML,
-    .emblem = assets::emblem,
-    .logo = assets::logo,
-    .token = kToken,
-    .title = "Melvora",
-    .version = "1.2.1",
-    .appId = "Pardelo",
-    .site = "https://site.example/",
+      .baseHTML = assets::baseHTML,
+      .baseCSS = assets::baseCSS,
+      .baseJS = assets::baseJS,
+      .coreScript = assets::coreScript,
+      .sigHTML = assets::sigHTML,
+      .emblem = assets::emblem,
+      .logo = assets::logo,
+      .token = kToken,
+      .title = "Melvora",
+      .version = "1.2.1",
+      .appId = "Pardelo",
+      .site = "https://site.example/",
   };
 }
 
@@ -73,7 +73,8 @@ TEST(Page, MainPageCarriesTheMarkersAndNoPlaceholders) {
 TEST(Page, DataAndPartsAreInsertedOnceAndSafely) {
   const std::string tmpl = "<script>var D = __DATA__; var P = __PARTS__; __TITLE__</script>";
   std::string data = "{\"t\":\"__TOKEN__ __TITLE__ </script> \xE2\x80\xA8\"}";
-  std::string page = common::fillPage(tmpl, pieces(), data, std::vector<std::string>{"a\"b", "</x>"});
+  std::string page =
+      common::fillPage(tmpl, pieces(), data, std::vector<std::string>{"a\"b", "</x>"});
   EXPECT_EQ(page,
             "<script>var D = {\"t\":\"__TOKEN__ __TITLE__ \\u003c/script> \\u2028\"}; "
             "var P = [\"a\\\"b\",\"\\u003c/x>\"]; Melvora</script>");

@@ -24,14 +24,17 @@ class Served : public ::testing::Test {
     ASSERT_TRUE(listener);
     address = "127.0.0.1:" + std::to_string(listener->port());
     std::thread([] {
-      http::serve(*listener, [](http::Request& req) -> http::Reply {
-        if (req.path == "/throw") throw std::runtime_error("route failed");
-        if (req.path == "/echo") {
-          const std::string* body = req.body();
-          return http::plainText(200, body ? std::to_string(body->size()) : "unreadable");
-        }
-        return http::plainText(200, "ok");
-      }, 10s);
+      http::serve(
+          *listener,
+          [](http::Request& req) -> http::Reply {
+            if (req.path == "/throw") throw std::runtime_error("route failed");
+            if (req.path == "/echo") {
+              const std::string* body = req.body();
+              return http::plainText(200, body ? std::to_string(body->size()) : "unreadable");
+            }
+            return http::plainText(200, "ok");
+          },
+          10s);
     }).detach();
   }
 
@@ -78,11 +81,14 @@ TEST_F(Served, HeadersItCannotHoldGet431AndTheServerGoesOn) {
       {"GET / HTTP/1.1\r\nHost: x\r\nX-" + std::string(70000, 'n') + ": v\r\n\r\n",
        "HTTP/1.1 431 Request Header Fields Too Large"},
       // Over the limit of all header lines together.
-      {"GET / HTTP/1.1\r\nHost: x\r\n" + [] {
-         std::string lines;
-         for (int i = 0; i < 40; ++i) lines += "X-" + std::to_string(i) + ": " + std::string(30000, 'v') + "\r\n";
-         return lines;
-       }() + "\r\n",
+      {"GET / HTTP/1.1\r\nHost: x\r\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 40; ++i)
+               lines += "X-" + std::to_string(i) + ": " + std::string(30000, 'v') + "\r\n";
+             return lines;
+           }() +
+           "\r\n",
        "HTTP/1.1 431 Request Header Fields Too Large"},
       // A long line the library can hold is served.
       {"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nCookie: " + std::string(60000, 'c') +
@@ -97,7 +103,8 @@ TEST_F(Served, HeadersItCannotHoldGet431AndTheServerGoesOn) {
 }
 
 TEST_F(Served, ARouteThatThrowsDropsOnlyItsConnection) {
-  std::string reply = raw("GET /throw HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string reply =
+      raw("GET /throw HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(statusLine(reply), "HTTP/1.1 500 Internal Server Error");
   EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << "the connection was closed";
   EXPECT_TRUE(stillServes());
@@ -107,8 +114,9 @@ TEST_F(Served, BodiesAreReadOnAskAndRefusedOverTheLimit) {
   std::string body(100000, 'b');
   auto r = http::request(address, "POST", "/echo", {}, body, 5s, 1000);
   EXPECT_EQ(r.body, "100000\n");
-  std::string tooLong = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                        std::to_string(http::kBodyLimit + 1) + "\r\n\r\nabc";
+  std::string tooLong =
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(http::kBodyLimit + 1) +
+      "\r\n\r\nabc";
   std::string reply = raw(tooLong);
   EXPECT_NE(reply.find("unreadable"), std::string::npos) << reply;
   EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
@@ -130,10 +138,17 @@ TEST_F(Served, MutatedRequestsNeverStopTheServer) {
     for (int e = 0; e < edits && !req.empty(); ++e) {
       std::size_t at = random() % req.size();
       switch (random() % 4) {
-        case 0: req[at] = static_cast<char>(random()); break;
-        case 1: req.erase(at, random() % 16); break;
-        case 2: req.insert(at, req.substr(at, random() % 64)); break;
-        default: req.insert(at, std::string(random() % 70000, static_cast<char>(random())));
+        case 0:
+          req[at] = static_cast<char>(random());
+          break;
+        case 1:
+          req.erase(at, random() % 16);
+          break;
+        case 2:
+          req.insert(at, req.substr(at, random() % 64));
+          break;
+        default:
+          req.insert(at, std::string(random() % 70000, static_cast<char>(random())));
       }
     }
     raw(req);

@@ -17,8 +17,7 @@ using Start = TempFolder;
 // The descriptors the child shell holds, listed by a program of its own so
 // that the listing opens nothing in the shell itself.
 std::string childDescriptors(const std::filesystem::path& out) {
-  std::string script =
-      "exec > '" + out.string() + "' && ls -1 /proc/$$/fd";
+  std::string script = "exec > '" + out.string() + "' && ls -1 /proc/$$/fd";
   EXPECT_EQ(platform::runWait({"sh", "-c", script}, std::chrono::seconds(10)), 0);
   std::ifstream in(out);
   std::string all, line;

@@ -93,12 +93,9 @@ TEST_F(FreePath, DeviceNamesCountAsTaken) {
     const char* extension;
     const char* got;
   } cases[] = {
-      {"CON", ".nelka", "CON (2).nelka"},
-      {"nul", ".csv", "nul (2).csv"},
-      {"COM1", ".csv", "COM1 (2).csv"},
-      {"AUX.txt", ".csv", "AUX (2).txt.csv"},
-      {"lpt1.a.b", ".csv", "lpt1 (2).a.b.csv"},
-      {"CONSOLE", ".csv", "CONSOLE.csv"},
+      {"CON", ".nelka", "CON (2).nelka"},       {"nul", ".csv", "nul (2).csv"},
+      {"COM1", ".csv", "COM1 (2).csv"},         {"AUX.txt", ".csv", "AUX (2).txt.csv"},
+      {"lpt1.a.b", ".csv", "lpt1 (2).a.b.csv"}, {"CONSOLE", ".csv", "CONSOLE.csv"},
       {"COM10", ".csv", "COM10.csv"},
   };
   for (const auto& c : cases) {
