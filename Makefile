@@ -58,7 +58,9 @@ test-e2e:
 # program with an environment of their own and never see how it ends, so
 # there it runs through a wrapper that sets the checks and sends every report
 # to a file under reports/; any such file fails the run. Every end-to-end
-# file runs but windows.test.js, which runs the Windows build under wine.
+# file runs but windows.test.js, which runs the Windows build under wine; the
+# tests on a fake clock are skipped (MELVORA_NO_PRELOAD), since the checked
+# program hangs at start with libfaketime preloaded.
 ASAN_DIR = $(abspath $(ASAN_BUILD))
 ASAN_CHECKS = halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 UBSAN_CHECKS = halt_on_error=1:abort_on_error=1:print_stacktrace=1
@@ -74,7 +76,7 @@ asan: deps
 	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
 	  '$(ASAN_DIR)/melvora' >$(ASAN_DIR)/melvora-checked
 	@chmod +x $(ASAN_DIR)/melvora-checked
-	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked flock -o /tmp/melvora-e2e.lock \
+	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
 	  node --test --test-concurrency=1 $(ASAN_E2E); status=$$?; \
 	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
 	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \

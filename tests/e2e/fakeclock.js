@@ -41,4 +41,13 @@ function fakeClock(dir, { tz = 'EST5', at = '2025-01-01 12:00:00' } = {}) {
   };
 }
 
-module.exports = { fakeClock };
+// Why a fake clock cannot be had in this run, or false. A program built with
+// the address checker hangs at start when libfaketime is preloaded into it
+// (the two wrap the same clock calls), so the checked run says so.
+function fakeClockUnavailable() {
+  return process.env.MELVORA_NO_PRELOAD
+    ? 'libfaketime cannot be preloaded into the checked build'
+    : false;
+}
+
+module.exports = { fakeClock, fakeClockUnavailable };

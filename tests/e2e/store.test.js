@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { makeHome, start } = require('./lib');
-const { fakeClock } = require('./fakeclock');
+const { fakeClock, fakeClockUnavailable } = require('./fakeclock');
 
 const BAD_DATA = { error: 'המידע שנשלח לא תקין' };
 const SAVE_FAILED = { error: 'השמירה לא הצליחה' };
@@ -251,7 +251,7 @@ test('write failures reach the user; the board stays as it was', async (t) => {
   assert.deepEqual((await state(app)).prefs, { accepted: false });
 });
 
-test('daily copies follow the local date', async (t) => {
+test('daily copies follow the local date', { skip: fakeClockUnavailable() }, async (t) => {
   await t.test('two saves on one day: one copy, holding the first', async (t) => {
     const { h, app, clock } = await running(t, { clock: { at: '2025-03-09 08:00:00' } });
     assert.equal((await post(app, '/api/data', '{"n":"first"}')).status, 200);
