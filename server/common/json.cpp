@@ -301,7 +301,7 @@ bool parseRecord(std::string_view text, std::span<const Member> members) {
   auto first = parseValue(text);
   if (!first || !first->starts_with('{')) return false;
   // The text is valid JSON now, so the walk below only finds where each
-  // member's name and value lie.
+  // member's name and value lie, without checking them a second time.
   Scanner s(*first);
   s.take('{');
   s.space();
@@ -309,14 +309,13 @@ bool parseRecord(std::string_view text, std::span<const Member> members) {
   for (;;) {
     s.space();
     size_t keyStart = s.at;
-    s.string();
+    s.at = skipString(*first, keyStart);
     std::string key = unescape(first->substr(keyStart, s.at - keyStart));
     s.space();
     s.take(':');
     s.space();
-    size_t valueStart = s.at;
-    s.value(1);
-    std::string_view raw = first->substr(valueStart, s.at - valueStart);
+    std::string_view raw = *firstValue(first->substr(s.at));
+    s.at += raw.size();
     for (const Member& m : members) {
       if (!sameName(key, m.name)) continue;
       if (!fill(raw, m)) return false;

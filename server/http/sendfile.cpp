@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 
+#include "common/text.h"
+
 namespace http {
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -34,13 +36,6 @@ std::optional<std::uint64_t> number(std::string_view s) {
 int twoDigits(std::string_view s, size_t i) {
   if (s[i] < '0' || s[i] > '9' || s[i + 1] < '0' || s[i + 1] > '9') return -1;
   return (s[i] - '0') * 10 + (s[i + 1] - '0');
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 32) != (b[i] | 32)) return false;
-  return true;
 }
 
 // The opaque part of an entity tag, without the weak marker.
@@ -90,7 +85,7 @@ std::string entityTag(std::uint64_t size, file_clock::time_point mtime) {
 
 RangeAsk parseRange(std::string_view header, std::uint64_t size) {
   header = trim(header);
-  if (header.size() < 6 || !sameText(header.substr(0, 6), "bytes=")) return {};
+  if (header.size() < 6 || !common::sameName(header.substr(0, 6), "bytes=")) return {};
   std::string_view spec = trim(header.substr(6));
   if (spec.find(',') != std::string_view::npos) return {};
   size_t dash = spec.find('-');
