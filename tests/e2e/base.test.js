@@ -34,7 +34,7 @@ test('the first run shows the terms until they are accepted', async () => {
     await shot(page, 'base-terms');
     assert.equal(await visible(page, 'firstRun'), true);
     assert.equal(await visible(page, 'aboutX'), false);
-    assert.match(await page.textContent('#aboutText'), /לוח מודעות של בית הכנסת/);
+    assert.match(await page.textContent('#aboutText'), /מסך דיגיטלי לבית הכנסת/);
     // Neither Escape nor a click on the dim area closes the terms.
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 300);
@@ -91,6 +91,7 @@ test('api: replies, error texts and a service that is gone', async () => {
   try {
     await page.route('**/api/gone', (r) => r.abort());
     await page.route('**/api/plain', (r) => r.fulfill({ status: 200, body: 'not json' }));
+    await page.route('**/api/list', (r) => r.fulfill({ status: 200, body: '[1,"a"]' }));
     await page.route('**/api/nojson', (r) =>
       r.fulfill({ status: 500, contentType: 'application/json', body: '{"error":""}' }),
     );
@@ -112,7 +113,7 @@ test('api: replies, error texts and a service that is gone', async () => {
     const cases = [
       { name: '204 without a body', p: '/alive', body: null, want: { ok: {} } },
       { name: 'a JSON reply', p: '/api/ping', body: null, want: { ok: { ok: true } } },
-      { name: 'an array reply stays an array', p: '/api/backups', body: null, want: { ok: [] } },
+      { name: 'an array reply stays an array', p: '/api/list', body: null, want: { ok: [1, 'a'] } },
       { name: 'a body that is not JSON', p: '/api/plain', body: null, want: { ok: {} } },
       {
         name: "the service's own sentence",
@@ -415,7 +416,9 @@ test('the heartbeat asks /alive every 5 seconds without the token, however often
   try {
     const beats = [];
     page.on('request', (r) => {
-      if (r.url().endsWith('/alive')) beats.push(r.headers()['x-token'] ?? null);
+      // The preview frame beats for itself; the window's own beats are counted.
+      if (r.url().endsWith('/alive') && r.frame() === page.mainFrame())
+        beats.push(r.headers()['x-token'] ?? null);
     });
     // The window's start began it; a second start and a direct call add none.
     await page.evaluate(() => {

@@ -344,16 +344,15 @@ test('a hidden preview keeps loading and starts its running line once it is show
     height: 720,
   });
   try {
-    // The editor page holds the preview in a frame that is not displayed.
+    // The editor's preview frame, loaded again while it is not displayed.
+    await page.waitForFunction(() => document.getElementById('pv').src.includes('preview=1'));
     await page.evaluate(() => {
-      const frame = document.createElement('iframe');
-      frame.id = 'pv';
+      const frame = document.getElementById('pv');
       frame.style.display = 'none';
-      frame.src = '/?screen=1&preview=1';
-      document.body.appendChild(frame);
+      frame.src = '/?screen=1&preview=1&hidden=1';
     });
     let preview;
-    await until(() => (preview = page.frames().find((f) => f.url().includes('preview=1'))), 3000);
+    await until(() => (preview = page.frames().find((f) => f.url().includes('hidden=1'))), 3000);
     // A frame that is not displayed draws no frames: its state is polled.
     const name = () => preview.evaluate(() => document.getElementById('sName')?.textContent);
     assert.equal(

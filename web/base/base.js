@@ -232,6 +232,18 @@ var Base = (function () {
     if (!beatTimer) beatTimer = setInterval(beat, BEAT_MS);
   }
 
+  // The program's windows share one browser profile; after each store of
+  // the board the storing window says so on this channel, and `onStored`
+  // runs in the others. Null where the browser has no such channel.
+  function boardChannel(onStored) {
+    if (typeof BroadcastChannel !== "function") return null;
+    var channel = new BroadcastChannel("__APPID__-board");
+    channel.onmessage = function () {
+      onStored();
+    };
+    return channel;
+  }
+
   // Starts a window: the about text, the heartbeat, then the service's
   // state, with the terms shown until they are accepted.
   function start(description, opts) {
@@ -275,6 +287,7 @@ var Base = (function () {
     ask: ask,
     showAbout: showAbout,
     heartbeat: heartbeat,
+    boardChannel: boardChannel,
     start: start
   };
 })();

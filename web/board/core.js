@@ -999,23 +999,34 @@ var Core = (function () {
     return day && own(day.t, key) ? day.t[key] : DASH;
   }
 
-  // A prayer row's time on day `dayIdx`: its fixed time, or its base moved
-  // by its offset. With round5 on, a time before its base is rounded down
-  // to five minutes and one after it up; an offset of 0 is never rounded.
-  function rowTime(week, settings, raw, dayIdx) {
+  // How a counted row's time on day `dayIdx` comes about: the base's key
+  // and its time text, the offset, the time before rounding and the time
+  // shown ("—" when the base has no time that day). A fixed row gives null.
+  function rowWhy(week, settings, raw, dayIdx) {
     var prayer = row(raw, false);
-    if (prayer.mode !== "rel") return prayer.v || DASH;
+    if (prayer.mode !== "rel") return null;
     var from =
       prayer.z === "candle"
         ? week.candle
         : prayer.z === "out"
           ? week.out
           : dayTime(week, dayIdx, prayer.z);
-    if (!okTime(from)) return DASH;
+    var why = { z: prayer.z, from: from, o: prayer.o, sum: DASH, t: DASH };
+    if (!okTime(from)) return why;
     var minutes = Cal.toMin(from) + prayer.o;
+    why.sum = Cal.fromMin(minutes);
     if (settings.round5 && prayer.o < 0) minutes = Math.floor(minutes / 5) * 5;
     if (settings.round5 && prayer.o > 0) minutes = Math.ceil(minutes / 5) * 5;
-    return Cal.fromMin(minutes);
+    why.t = Cal.fromMin(minutes);
+    return why;
+  }
+
+  // A prayer row's time on day `dayIdx`: its fixed time, or its base moved
+  // by its offset. With round5 on, a time before its base is rounded down
+  // to five minutes and one after it up; an offset of 0 is never rounded.
+  function rowTime(week, settings, raw, dayIdx) {
+    var why = rowWhy(week, settings, raw, dayIdx);
+    return why ? why.t : row(raw, false).v || DASH;
   }
 
   // Everything of a week that comes from the calendar: the seven days, the
@@ -1096,6 +1107,9 @@ var Core = (function () {
     };
     week.time = function (prayer, dayIdx) {
       return rowTime(week, settings, prayer, dayIdx);
+    };
+    week.why = function (prayer, dayIdx) {
+      return rowWhy(week, settings, prayer, dayIdx);
     };
     return week;
   }

@@ -359,7 +359,12 @@ var Screen = (function () {
     $("sLogo").addEventListener("error", function () {
       $("sLogo").hidden = true;
     });
-    if (!preview) ScreenBar.start();
+    // The preview is refreshed by its editor; a screen window redraws as
+    // soon as any window stores the board.
+    if (!preview) {
+      ScreenBar.start();
+      Base.boardChannel(load);
+    }
     window.addEventListener("resize", onResize);
     // The page-level name the editor calls in its preview frame after a save.
     window.__refresh = load;

@@ -1,0 +1,217 @@
+// The editor: the board in memory, the sections drawn from it, the preview
+// of the screen beside them, showing the board on the screen, and the start.
+// The sections stay inert until the stored board has arrived, so that no
+// edit can be made to a board that would then be stored over the real one.
+var Editor = (function () {
+  "use strict";
+  var DESCRIPTION =
+    "מסך דיגיטלי לבית הכנסת: שעון גדול, תאריך עברי ופרשת השבוע, זמני היום לפי העיר, " +
+    "תפילות היום עם ספירה לאחור לתפילה הבאה, הדלקת נרות וצאת השבת, מודעות מתחלפות " +
+    "(הודעות, מזל טוב, שיעורים ועוד) ושורה רצה. מחברים מחשב למסך, ומציגים במסך מלא.";
+  var SHOWN = 'נפתח חלון התצוגה. גוררים אותו למסך של בית הכנסת ולוחצים "⛶ מסך מלא".';
+  var UNREADABLE = "את הלוח השמור לא הצלחנו לקרוא. אפשר להחזיר אותו מגיבוי של אחד הימים האחרונים.";
+  var TO_BACKUPS = "🛟 לגיבויים";
+  var PREVIEW = "/?screen=1&preview=1";
+  var DAY_CHECK_MS = 60000;
+
+  // D: the board; at: the day whose week the rows show.
+  var D = Core.blank();
+  var at = Core.today();
+  var ready = false;
+  // True while the board shown is the blank one put in place of a stored
+  // board that could not be read: it is not stored until the user edits.
+  var standIn = false;
+  var drawHooks = [];
+  var firstRunHook = Base.noop;
+  var channel = null;
+
+  function doc() {
+    return D;
+  }
+
+  function week() {
+    return Core.week(D, at);
+  }
+
+  function weekday() {
+    return Cal.wd(at);
+  }
+
+  function save(now) {
+    standIn = false;
+    return EdStore.save(now);
+  }
+
+  // Redraws everything from the board.
+  function all() {
+    EdRows.draw();
+    EdSlides.draw();
+    EdTicker.draw();
+    drawHooks.forEach(function (draw) {
+      draw(D);
+    });
+  }
+
+  function replace(doc) {
+    D = doc;
+    all();
+  }
+
+  // Stores the board as it is, unless it is the blank stand-in.
+  function keep() {
+    return standIn ? Promise.resolve() : save(true);
+  }
+
+  function refreshPreview() {
+    try {
+      var frame = Base.$("pv").contentWindow;
+      if (frame && typeof frame.__refresh === "function") frame.__refresh();
+    } catch (error) {
+      // A frame that is still loading has nothing to refresh yet.
+    }
+  }
+
+  // Tells the program's other windows that the board changed.
+  function announce() {
+    if (channel) channel.postMessage("stored");
+  }
+
+  // Another editor stored its board: with nothing of ours unsaved, take it.
+  function onOtherStore() {
+    if (!ready || EdStore.unsaved()) return;
+    Base.api("/api/state").then(function (state) {
+      if (EdStore.unsaved()) return;
+      D = Core.normalize(state.data);
+      all();
+      refreshPreview();
+    }, Base.noop);
+  }
+
+  // A new day brings a new week of computed times.
+  function checkDay() {
+    var today = Core.today();
+    if (today === at) return;
+    at = today;
+    if (ready) all();
+  }
+
+  function show() {
+    save(true)
+      .then(function () {
+        return Base.api("/api/screen", {}).then(
+          function () {
+            Base.toast(SHOWN);
+          },
+          function (error) {
+            Base.toast(error.message, null, true);
+          }
+        );
+      })
+      .catch(Base.noop);
+  }
+
+  function offerBackups() {
+    Base.toast(
+      UNREADABLE,
+      [
+        {
+          label: TO_BACKUPS,
+          run: function () {
+            Base.$("backupBtn").click();
+          }
+        }
+      ],
+      true
+    );
+  }
+
+  // No stored board: a first run stores the blank one at once; when daily
+  // copies exist, the stored board was there but could not be read, and the
+  // blank one is not stored over it until the user edits.
+  function noBoard() {
+    Base.api("/api/backups").then(function (copies) {
+      if (Array.isArray(copies) && copies.length) {
+        standIn = true;
+        offerBackups();
+      } else {
+        save(true).catch(Base.noop);
+      }
+    }, Base.noop);
+  }
+
+  function onState(state) {
+    D = Core.normalize(state.data);
+    ready = true;
+    EdStore.start(doc);
+    Base.$("sections").inert = false;
+    all();
+    Base.$("pv").src = PREVIEW;
+    if (state.data === null || state.data === undefined) noBoard();
+  }
+
+  function context() {
+    return {
+      doc: doc,
+      week: week,
+      weekday: weekday,
+      save: save,
+      all: all,
+      replace: replace,
+      keep: keep
+    };
+  }
+
+  function wire() {
+    var ctx = context();
+    EdTime.start();
+    EdStore.wire();
+    EdStore.onStored(refreshPreview);
+    EdStore.onStored(announce);
+    EdRows.start(ctx);
+    EdSlides.start(ctx);
+    EdTicker.start(ctx);
+    EdBackups.start(ctx);
+    Base.$("showBtn").addEventListener("click", show);
+    Base.$("showBtn2").addEventListener("click", show);
+    Base.$("aboutBtn").addEventListener("click", function () {
+      Base.showAbout(false);
+    });
+    channel = Base.boardChannel(onOtherStore);
+    setInterval(checkDay, DAY_CHECK_MS);
+    document.addEventListener("visibilitychange", function () {
+      if (document.visibilityState === "visible") checkDay();
+    });
+  }
+
+  function start() {
+    wire();
+    Base.start(DESCRIPTION, {
+      firstRunDone: function () {
+        firstRunHook();
+      }
+    }).then(onState, function (error) {
+      Base.toast(error.message, null, true);
+    });
+  }
+
+  // What later sections hang on the editor: a drawing step of `all`, and
+  // what the end of the first-run terms opens.
+  function onDraw(draw) {
+    drawHooks.push(draw);
+  }
+
+  function onFirstRun(run) {
+    firstRunHook = run;
+  }
+
+  return {
+    start: start,
+    save: save,
+    all: all,
+    show: show,
+    doc: doc,
+    replace: replace,
+    onDraw: onDraw,
+    onFirstRun: onFirstRun
+  };
+})();

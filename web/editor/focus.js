@@ -1,0 +1,35 @@
+// Keeping the user's place when a list is built anew: which control of
+// which item had the focus, and giving the focus back to the same control
+// of the item now at that place.
+var EdFocus = (function () {
+  "use strict";
+  var ATTRS = ["data-f", "data-day", "data-up", "data-down", "data-rm"];
+
+  // The focused control of `list`, as the index of its item (matched by
+  // `item`) and a selector for the control; null when the focus is elsewhere.
+  function of(list, item) {
+    var el = document.activeElement;
+    if (!el || !list.contains(el)) return null;
+    var row = el.closest(item);
+    if (!row) return null;
+    for (var a = 0; a < ATTRS.length; a++) {
+      if (!el.hasAttribute(ATTRS[a])) continue;
+      var value = el.getAttribute(ATTRS[a]);
+      var sel = "[" + ATTRS[a] + (value ? '="' + value + '"' : "") + "]";
+      return { i: Number(row.getAttribute("data-i")), sel: sel };
+    }
+    return null;
+  }
+
+  function back(list, item, focus) {
+    if (!focus) return;
+    var rows = list.querySelectorAll(item);
+    var row = rows[Math.min(focus.i, rows.length - 1)];
+    var el = row ? row.querySelector(focus.sel) : null;
+    if (!el) return;
+    el.focus();
+    if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
+  }
+
+  return { of: of, back: back };
+})();

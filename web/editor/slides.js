@@ -1,0 +1,248 @@
+// The announcements: one editor each, read back into the board on every
+// keystroke, with delete and undo, moving, adding, and a warning for an
+// announcement that can never show. The list is built anew only when its
+// announcements change place; a redraw otherwise sets the controls in place.
+var EdSlides = (function () {
+  "use strict";
+  var LIMIT = 60;
+  var FULL = "אפשר עד 60 מודעות.";
+  var DELETED = "המודעה נמחקה.";
+  var UNDO = "↩ ביטול";
+  var EMPTY = "אין עדיין מודעות. בלי מודעות מוצג שם בית הכנסת והתאריך.";
+  var WARN_EMPTY = "בלי כותרת ובלי טקסט המודעה לא מופיעה על המסך.";
+  var WARN_DATES = "תאריך הסיום לפני תאריך ההתחלה: המודעה לא תופיע.";
+  var WARN_HOURS = "שעת ההתחלה שווה לשעת הסיום: המודעה לא תופיע.";
+
+  var ed = null;
+
+  function list() {
+    return Base.$("slides");
+  }
+
+  function slides() {
+    return ed.doc().slides;
+  }
+
+  function kindOptions(chosen) {
+    return Object.keys(Core.KINDS)
+      .map(function (key) {
+        var kind = Core.KINDS[key];
+        var on = key === chosen ? " selected" : "";
+        return '<option value="' + key + '"' + on + ">" + kind.sign + " " + kind.name + "</option>";
+      })
+      .join("");
+  }
+
+  function button(attr, sign, label) {
+    return (
+      '<button type="button" class="ib" ' +
+      attr +
+      ' title="' +
+      label +
+      '" aria-label="' +
+      label +
+      '">' +
+      sign +
+      "</button>"
+    );
+  }
+
+  function slideHtml(s, i) {
+    return (
+      '<div class="sl' +
+      (s.on ? "" : " off") +
+      '" data-i="' +
+      i +
+      '"><div class="l1"><select data-f="k" aria-label="סוג המודעה">' +
+      kindOptions(s.k) +
+      '</select><input type="text" data-f="title" maxlength="80" placeholder="כותרת" aria-label="כותרת" value="' +
+      Core.esc(s.title) +
+      '">' +
+      button("data-up", "▲", "למעלה") +
+      button("data-down", "▼", "למטה") +
+      button("data-rm", "✕", "מחיקת המודעה") +
+      '</div><textarea data-f="text" rows="2" maxlength="400" placeholder="הטקסט של המודעה" aria-label="הטקסט">' +
+      Core.esc(s.text) +
+      '</textarea><input type="text" data-f="sub" maxlength="80" placeholder="שורה קטנה מתחת (לא חובה), למשל: בשעה 20:30 בבית המדרש" aria-label="שורה קטנה" value="' +
+      Core.esc(s.sub) +
+      '"><div class="l4"><label class="date">מתאריך <input type="date" data-f="from" value="' +
+      s.from +
+      '"></label><label class="date">עד תאריך <input type="date" data-f="to" value="' +
+      s.to +
+      '"></label><label class="check"><input type="checkbox" data-f="on"' +
+      (s.on ? " checked" : "") +
+      "> מוצגת</label></div>" +
+      EdSched.schedHtml(s) +
+      '<div class="warn" hidden></div></div>'
+    );
+  }
+
+  function warningOf(s) {
+    if (!s.title.trim() && !s.text.trim()) return WARN_EMPTY;
+    if (s.from && s.to && s.to < s.from) return WARN_DATES;
+    if (s.t1 && s.t1 === s.t2) return WARN_HOURS;
+    return "";
+  }
+
+  function warn(el, s) {
+    var text = warningOf(s);
+    var w = el.querySelector(".warn");
+    w.textContent = text;
+    w.hidden = !text;
+  }
+
+  function setValue(el, value) {
+    if (el && el !== document.activeElement && el.value !== value) el.value = value;
+  }
+
+  // Sets a drawn announcement's controls to the board's announcement.
+  function put(el, s) {
+    ["k", "title", "text", "sub", "from", "to"].forEach(function (f) {
+      setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
+    });
+    el.querySelector('[data-f="on"]').checked = s.on;
+    el.classList.toggle("off", !s.on);
+    EdSched.putDays(el.querySelector(".sched"), s.days);
+    EdTime.put(el.querySelector('[data-f="t1"]'), s.t1);
+    EdTime.put(el.querySelector('[data-f="t2"]'), s.t2);
+    warn(el, s);
+  }
+
+  function shapeOf(items) {
+    return items
+      .map(function (s) {
+        return s.id;
+      })
+      .join("\n");
+  }
+
+  function drawSlides() {
+    var el = list();
+    var items = slides();
+    var shape = shapeOf(items);
+    var drawn = el.querySelectorAll(".sl");
+    if (el.getAttribute("data-shape") === shape && drawn.length === items.length && items.length) {
+      Array.prototype.forEach.call(drawn, function (row, i) {
+        put(row, items[i]);
+      });
+      return;
+    }
+    var focus = EdFocus.of(el, ".sl");
+    el.setAttribute("data-shape", shape);
+    el.innerHTML = items.length
+      ? items.map(slideHtml).join("")
+      : '<p class="hint empty">' + EMPTY + "</p>";
+    Array.prototype.forEach.call(el.querySelectorAll(".sl"), function (row, i) {
+      warn(row, items[i]);
+    });
+    EdFocus.back(el, ".sl", focus);
+  }
+
+  function value(el, f) {
+    return el.querySelector('[data-f="' + f + '"]').value;
+  }
+
+  // Reads an edited announcement back into the board, keeping its id.
+  function readSlide(el) {
+    var i = Number(el.getAttribute("data-i"));
+    var sched = EdSched.readSched(el.querySelector(".sched"));
+    var s = Core.slide({
+      id: slides()[i].id,
+      k: value(el, "k"),
+      title: value(el, "title"),
+      text: value(el, "text"),
+      sub: value(el, "sub"),
+      on: el.querySelector('[data-f="on"]').checked,
+      from: value(el, "from"),
+      to: value(el, "to"),
+      days: sched.days,
+      t1: sched.t1,
+      t2: sched.t2
+    });
+    slides()[i] = s;
+    el.classList.toggle("off", !s.on);
+    warn(el, s);
+    ed.save();
+  }
+
+  function onEdit(event) {
+    var el = event.target.closest(".sl");
+    if (el) readSlide(el);
+  }
+
+  function full() {
+    if (slides().length < LIMIT) return false;
+    Base.toast(FULL, null, true);
+    return true;
+  }
+
+  function redraw() {
+    ed.save();
+    drawSlides();
+  }
+
+  // Puts a deleted announcement back where it was, unless it is back already.
+  function undo(gone, i) {
+    var items = slides();
+    var back = items.some(function (s) {
+      return s.id === gone.id;
+    });
+    if (back || full()) return;
+    items.splice(Math.min(i, items.length), 0, gone);
+    redraw();
+  }
+
+  function remove(i) {
+    var gone = slides().splice(i, 1)[0];
+    redraw();
+    Base.toast(DELETED, [
+      {
+        label: UNDO,
+        run: function () {
+          undo(gone, i);
+        }
+      }
+    ]);
+  }
+
+  function move(i, by) {
+    var items = slides();
+    var j = i + by;
+    if (j < 0 || j >= items.length) return;
+    var s = items[i];
+    items[i] = items[j];
+    items[j] = s;
+    redraw();
+    // The focus follows the announcement that moved.
+    EdFocus.back(list(), ".sl", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+  }
+
+  function onClick(event) {
+    var el = event.target.closest(".sl");
+    var btn = event.target.closest("button");
+    if (!el || !btn) return;
+    var i = Number(el.getAttribute("data-i"));
+    if (btn.hasAttribute("data-rm")) remove(i);
+    else if (btn.hasAttribute("data-up")) move(i, -1);
+    else if (btn.hasAttribute("data-down")) move(i, 1);
+  }
+
+  function add() {
+    if (full()) return;
+    slides().push(Core.slide({ k: "msg" }));
+    redraw();
+    var rows = list().querySelectorAll(".sl");
+    rows[rows.length - 1].querySelector('[data-f="title"]').focus();
+  }
+
+  function start(editor) {
+    ed = editor;
+    var el = list();
+    el.addEventListener("input", onEdit);
+    el.addEventListener("change", onEdit);
+    el.addEventListener("click", onClick);
+    Base.$("addSlide").addEventListener("click", add);
+  }
+
+  return { start: start, draw: drawSlides };
+})();

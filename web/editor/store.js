@@ -1,0 +1,191 @@
+// Storing the editor's board in the service. Every store sends the whole
+// board as it is at that moment. At most one store is on its way at a time:
+// a store asked for meanwhile waits for the reply and then sends the newest
+// board, so that an older board can never land after a newer one. The
+// header tells whether everything is stored; a failed store is tried again
+// while something is unsaved, and leaving the window stores what is left.
+var EdStore = (function () {
+  "use strict";
+  var DELAY_MS = 400;
+  var RETRY_MS = [2000, 5000, 10000, 30000];
+  // A keepalive request may carry at most 64 KiB; what is larger is stored
+  // while the browser asks the user whether to leave.
+  var KEEPALIVE_MAX = 60000;
+  var FAILED = "השמירה לא הצליחה: ";
+  var STATES = {
+    saved: "✓ הכול נשמר",
+    saving: "שומר...",
+    failed: "⚠ לא נשמר. מנסים שוב..."
+  };
+
+  var docOf = null;
+  var stored = [];
+  var timer = 0;
+  var retryTimer = 0;
+  var failures = 0;
+  var running = false;
+  var waiting = [];
+  // Edits counted, and the count that the last successful store held.
+  var edits = 0;
+  var storedEdits = 0;
+  // The edit count that the store on leaving sent.
+  var leftAt = -1;
+
+  function unsaved() {
+    return edits > storedEdits;
+  }
+
+  function showState() {
+    var el = Base.$("saveState");
+    var state = !unsaved() ? "saved" : failures ? "failed" : "saving";
+    el.textContent = STATES[state];
+    el.className = state;
+  }
+
+  function succeeded(sent) {
+    storedEdits = Math.max(storedEdits, sent);
+    failures = 0;
+    clearTimeout(retryTimer);
+    retryTimer = 0;
+  }
+
+  function retryLater() {
+    clearTimeout(retryTimer);
+    var wait = RETRY_MS[Math.min(failures - 1, RETRY_MS.length - 1)];
+    retryTimer = setTimeout(function () {
+      retryTimer = 0;
+      if (unsaved()) store().catch(Base.noop);
+    }, wait);
+  }
+
+  // Sends the newest board for everyone who is waiting; then, if someone
+  // asked meanwhile, the next one.
+  function next() {
+    if (running || !waiting.length) return;
+    var round = waiting;
+    waiting = [];
+    running = true;
+    var sent = edits;
+    var doc = docOf();
+    showState();
+    Base.api("/api/data", doc).then(
+      function () {
+        running = false;
+        succeeded(sent);
+        showState();
+        round.forEach(function (w) {
+          w.resolve();
+        });
+        stored.forEach(function (run) {
+          run(doc);
+        });
+        next();
+      },
+      function (error) {
+        running = false;
+        failures++;
+        // The message shows once; tries after it only keep the header's mark.
+        if (failures === 1) Base.toast(FAILED + error.message, null, true);
+        showState();
+        round.forEach(function (w) {
+          w.reject(error);
+        });
+        if (waiting.length) next();
+        else retryLater();
+      }
+    );
+  }
+
+  // Resolves when a store that holds the board as it is now has succeeded.
+  function store() {
+    clearTimeout(timer);
+    timer = 0;
+    return new Promise(function (resolve, reject) {
+      waiting.push({ resolve: resolve, reject: reject });
+      next();
+    });
+  }
+
+  // Marks the board changed and stores it: at once when `now` is true (the
+  // promise then tells how that store went), else 400 ms after the last call.
+  function save(now) {
+    // Before the board has arrived there is nothing of the user's to store.
+    if (!docOf) return Promise.resolve();
+    edits++;
+    clearTimeout(timer);
+    timer = 0;
+    showState();
+    if (now === true) return store();
+    timer = setTimeout(function () {
+      timer = 0;
+      store().catch(Base.noop);
+    }, DELAY_MS);
+    return undefined;
+  }
+
+  function sizeOf(text) {
+    return new Blob([text]).size;
+  }
+
+  // A store that outlives the window; false when the board is too large.
+  function storeLeaving() {
+    var text = JSON.stringify(docOf());
+    if (sizeOf(text) > KEEPALIVE_MAX) return false;
+    clearTimeout(timer);
+    timer = 0;
+    var sent = edits;
+    fetch("/api/data", {
+      method: "POST",
+      keepalive: true,
+      headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
+      body: text
+    }).then(function (res) {
+      if (res.ok) succeeded(sent);
+    }, Base.noop);
+    leftAt = sent;
+    return true;
+  }
+
+  // Closing the window: a small board goes out at once in a request that
+  // survives the window; a large one is stored while the browser asks
+  // whether to leave, which it does only while something is unsaved.
+  function onBeforeUnload(event) {
+    if (!leftUnsaved()) return;
+    if (storeLeaving()) return;
+    store().catch(Base.noop);
+    event.preventDefault();
+    event.returnValue = "";
+  }
+
+  function leftUnsaved() {
+    return docOf !== null && unsaved() && leftAt !== edits;
+  }
+
+  function onPageHide() {
+    if (leftUnsaved()) storeLeaving();
+  }
+
+  // A window that is only hidden (minimised, covered) stores at once.
+  function onVisibility() {
+    if (document.visibilityState === "hidden" && leftUnsaved()) store().catch(Base.noop);
+  }
+
+  // Starts storing: `doc` gives the board to store; nothing is stored before.
+  function start(doc) {
+    docOf = doc;
+    showState();
+  }
+
+  // Runs `run(doc)` after every successful store, with the board stored.
+  function onStored(run) {
+    stored.push(run);
+  }
+
+  function wire() {
+    window.addEventListener("beforeunload", onBeforeUnload);
+    window.addEventListener("pagehide", onPageHide);
+    document.addEventListener("visibilitychange", onVisibility);
+  }
+
+  return { wire: wire, start: start, save: save, unsaved: unsaved, onStored: onStored };
+})();
