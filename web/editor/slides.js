@@ -33,20 +33,6 @@ var EdSlides = (function () {
       .join("");
   }
 
-  function button(attr, sign, label) {
-    return (
-      '<button type="button" class="ib" ' +
-      attr +
-      ' title="' +
-      label +
-      '" aria-label="' +
-      label +
-      '">' +
-      sign +
-      "</button>"
-    );
-  }
-
   function slideHtml(s, i) {
     return (
       '<div class="sl' +
@@ -58,21 +44,13 @@ var EdSlides = (function () {
       '</select><input type="text" data-f="title" maxlength="80" placeholder="כותרת" aria-label="כותרת" value="' +
       Core.esc(s.title) +
       '">' +
-      button("data-up", "▲", "למעלה") +
-      button("data-down", "▼", "למטה") +
-      button("data-rm", "✕", "מחיקת המודעה") +
+      EdCards.buttons("מחיקת המודעה") +
       '</div><textarea data-f="text" rows="2" maxlength="400" placeholder="הטקסט של המודעה" aria-label="הטקסט">' +
       Core.esc(s.text) +
       '</textarea><input type="text" data-f="sub" maxlength="80" placeholder="שורה קטנה מתחת (לא חובה), למשל: בשעה 20:30 בבית המדרש" aria-label="שורה קטנה" value="' +
       Core.esc(s.sub) +
-      '"><div class="l4"><label class="date">מתאריך <input type="date" data-f="from" value="' +
-      s.from +
-      '"></label><label class="date">עד תאריך <input type="date" data-f="to" value="' +
-      s.to +
-      '"></label><label class="check"><input type="checkbox" data-f="on"' +
-      (s.on ? " checked" : "") +
-      "> מוצגת</label></div>" +
-      EdSched.schedHtml(s) +
+      '">' +
+      EdSched.whenHtml(s, "מוצגת") +
       '<div class="warn" hidden></div></div>'
     );
   }
@@ -91,20 +69,12 @@ var EdSlides = (function () {
     w.hidden = !text;
   }
 
-  function setValue(el, value) {
-    if (el && el !== document.activeElement && el.value !== value) el.value = value;
-  }
-
   // Sets a drawn announcement's controls to the board's announcement.
   function put(el, s) {
-    ["k", "title", "text", "sub", "from", "to"].forEach(function (f) {
-      setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
+    ["k", "title", "text", "sub"].forEach(function (f) {
+      EdCards.setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
     });
-    el.querySelector('[data-f="on"]').checked = s.on;
-    el.classList.toggle("off", !s.on);
-    EdSched.putDays(el.querySelector(".sched"), s.days);
-    EdTime.put(el.querySelector('[data-f="t1"]'), s.t1);
-    EdTime.put(el.querySelector('[data-f="t2"]'), s.t2);
+    EdSched.putWhen(el, s);
     warn(el, s);
   }
 
@@ -117,25 +87,8 @@ var EdSlides = (function () {
   }
 
   function drawSlides() {
-    var el = list();
     var items = slides();
-    var shape = shapeOf(items);
-    var drawn = el.querySelectorAll(".sl");
-    if (el.getAttribute("data-shape") === shape && drawn.length === items.length && items.length) {
-      Array.prototype.forEach.call(drawn, function (row, i) {
-        put(row, items[i]);
-      });
-      return;
-    }
-    var focus = EdFocus.of(el, ".sl");
-    el.setAttribute("data-shape", shape);
-    el.innerHTML = items.length
-      ? items.map(slideHtml).join("")
-      : '<p class="hint empty">' + EMPTY + "</p>";
-    Array.prototype.forEach.call(el.querySelectorAll(".sl"), function (row, i) {
-      warn(row, items[i]);
-    });
-    EdFocus.back(el, ".sl", focus);
+    EdCards.draw(list(), ".sl", items, shapeOf(items), slideHtml, put, EMPTY);
   }
 
   function value(el, f) {
@@ -145,20 +98,12 @@ var EdSlides = (function () {
   // Reads an edited announcement back into the board, keeping its id.
   function readSlide(el) {
     var i = Number(el.getAttribute("data-i"));
-    var sched = EdSched.readSched(el.querySelector(".sched"));
-    var s = Core.slide({
-      id: slides()[i].id,
-      k: value(el, "k"),
-      title: value(el, "title"),
-      text: value(el, "text"),
-      sub: value(el, "sub"),
-      on: el.querySelector('[data-f="on"]').checked,
-      from: value(el, "from"),
-      to: value(el, "to"),
-      days: sched.days,
-      t1: sched.t1,
-      t2: sched.t2
+    var raw = EdSched.readWhen(el);
+    raw.id = slides()[i].id;
+    ["k", "title", "text", "sub"].forEach(function (f) {
+      raw[f] = value(el, f);
     });
+    var s = Core.slide(raw);
     slides()[i] = s;
     el.classList.toggle("off", !s.on);
     warn(el, s);
@@ -206,25 +151,18 @@ var EdSlides = (function () {
   }
 
   function move(i, by) {
-    var items = slides();
-    var j = i + by;
-    if (j < 0 || j >= items.length) return;
-    var s = items[i];
-    items[i] = items[j];
-    items[j] = s;
+    var j = EdCards.swap(slides(), i, by);
+    if (j < 0) return;
     redraw();
-    // The focus follows the announcement that moved.
-    EdFocus.back(list(), ".sl", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    EdCards.follow(list(), ".sl", j, by);
   }
 
-  function onClick(event) {
-    var el = event.target.closest(".sl");
-    var btn = event.target.closest("button");
-    if (!el || !btn) return;
-    var i = Number(el.getAttribute("data-i"));
-    if (btn.hasAttribute("data-rm")) remove(i);
-    else if (btn.hasAttribute("data-up")) move(i, -1);
-    else if (btn.hasAttribute("data-down")) move(i, 1);
+  function moveUp(i) {
+    move(i, -1);
+  }
+
+  function moveDown(i) {
+    move(i, 1);
   }
 
   function add() {
@@ -240,7 +178,10 @@ var EdSlides = (function () {
     var el = list();
     el.addEventListener("input", onEdit);
     el.addEventListener("change", onEdit);
-    el.addEventListener("click", onClick);
+    el.addEventListener(
+      "click",
+      EdCards.onClick(".sl", { rm: remove, up: moveUp, down: moveDown })
+    );
     Base.$("addSlide").addEventListener("click", add);
   }
 

@@ -126,12 +126,17 @@ var EdTime = (function () {
     }
   }
 
-  // Sets a drawn field to `value` without disturbing a field being typed in.
+  // Sets a drawn field to the board's `value`. A field being typed in, and
+  // one left with a text that is not a time, keep their text: the user
+  // sees what was typed, and the board keeps its value.
   function put(el, value) {
-    if (!el || el === document.activeElement) return;
+    if (!el) return;
     var v = Core.okTime(value) ? value : "";
     el.setAttribute("data-ok", v);
-    if (el.value !== v) el.value = v;
+    var shown = tmNorm(el.value);
+    var invalid = shown === null || (shown === "" && el.getAttribute("data-f") === "v");
+    if (el === document.activeElement || invalid || shown === v) return;
+    el.value = v;
     el.classList.remove("bad");
   }
 
