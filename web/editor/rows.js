@@ -122,17 +122,24 @@ var EdRows = (function () {
     return "";
   }
 
+  // Writes a text only when it differs: every keystroke redraws the parts
+  // below in all the rows, and a text written again, even the same one, has
+  // the browser lay the row out again.
+  function setText(el, text) {
+    if (el.textContent !== text) el.textContent = text;
+  }
+
   // The parts of a row that follow from the board and the week: its
   // computed time, how it came about, and its warning.
   function softRow(k, el, r, week) {
     var day = dayOf(k);
-    el.querySelector(".ct").textContent = week.time(r, day);
+    setText(el.querySelector(".ct"), week.time(r, day));
     var whyEl = el.querySelector(".why");
-    if (whyEl) whyEl.textContent = whyText(week.why(r, day));
+    if (whyEl) setText(whyEl, whyText(week.why(r, day)));
     var warn = warningOf(k, r);
     var warnEl = el.querySelector(".warn");
-    warnEl.textContent = warn;
-    warnEl.hidden = !warn;
+    setText(warnEl, warn);
+    if (warnEl.hidden !== !warn) warnEl.hidden = !warn;
   }
 
   // Rewrites the computed times of every row in place.

@@ -62,11 +62,12 @@ var EdSlides = (function () {
     return "";
   }
 
+  // Written only when it changes, since it is redrawn on every keystroke.
   function warn(el, s) {
     var text = warningOf(s);
     var w = el.querySelector(".warn");
-    w.textContent = text;
-    w.hidden = !text;
+    if (w.textContent !== text) w.textContent = text;
+    if (w.hidden !== !text) w.hidden = !text;
   }
 
   // Sets a drawn announcement's controls to the board's announcement.

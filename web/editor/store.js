@@ -38,6 +38,9 @@ var EdStore = (function () {
   function showState() {
     var el = Base.$("saveState");
     var state = !unsaved() ? "saved" : failures ? "failed" : "saving";
+    // Asked on every keystroke: the header is laid out again only when the
+    // mark changes.
+    if (el.className === state && el.textContent === STATES[state]) return;
     el.textContent = STATES[state];
     el.className = state;
   }
