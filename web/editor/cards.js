@@ -1,7 +1,7 @@
 // What the editor's lists of cards (prayer rows, announcements, pictures)
 // share: the ▲ ▼ ✕ buttons, drawing a list in place when its shape is the
-// one drawn and anew otherwise, moving a card, and finding the card and the
-// button of a click.
+// one drawn and anew otherwise (keeping the cards of items with an id),
+// moving a card, and finding the card and the button of a click.
 var EdCards = (function () {
   "use strict";
   var EACH = Array.prototype.forEach;
@@ -34,23 +34,71 @@ var EdCards = (function () {
     if (el && el !== document.activeElement && el.value !== value) el.value = value;
   }
 
+  // The cards of `list` to keep, by id: one for each id among `items`. The
+  // others, and the hint of an empty list, are taken out.
+  function keptCards(list, items) {
+    var wanted = Object.create(null);
+    items.forEach(function (item) {
+      wanted[item.id] = true;
+    });
+    var kept = Object.create(null);
+    Array.prototype.slice.call(list.children).forEach(function (card) {
+      var id = card.getAttribute("data-id");
+      if (id !== null && wanted[id] && !kept[id]) kept[id] = card;
+      else list.removeChild(card);
+    });
+    return kept;
+  }
+
+  // Puts a card for every item that has an id into `list`, in order. Cards
+  // drawn already for the same ids are kept and moved only where needed, and
+  // only the others are drawn from `html`, all from one markup: moving,
+  // deleting or bringing back one announcement of sixty draws one card at
+  // most.
+  function place(list, items, html) {
+    var kept = keptCards(list, items);
+    var fresh = [];
+    var cards = items.map(function (item, i) {
+      var card = kept[item.id];
+      // A second item with the same id gets a card of its own.
+      kept[item.id] = null;
+      if (!card) fresh.push(html(item, i));
+      return card;
+    });
+    var box = document.createElement("template");
+    box.innerHTML = fresh.join("");
+    var next = box.content.firstElementChild;
+    items.forEach(function (item, i) {
+      var card = cards[i];
+      if (!card) {
+        card = next;
+        next = next.nextElementSibling;
+        card.setAttribute("data-id", item.id);
+      }
+      card.setAttribute("data-i", i);
+      var at = list.children[i] || null;
+      if (card !== at) list.insertBefore(card, at);
+    });
+  }
+
   // Draws `items` into `list` as the cards `sel`: when `shape` is the shape
   // drawn, the cards are set in place; otherwise the list is built anew from
-  // `html(item, i)` (or the hint `empty`) and the focus goes back to the
-  // same control of the same card. `put(el, item)` then runs on every card.
+  // `html(item, i)` (or the hint `empty`), keeping the cards of items with
+  // an id, and the focus, if it went with a card, goes back to the same
+  // control of the same place. `put(el, item)` then runs on every card.
   function draw(list, sel, items, shape, html, put, empty) {
     var cards = list.querySelectorAll(sel);
     if (list.getAttribute("data-shape") !== shape || cards.length !== items.length) {
       var focus = EdFocus.of(list, sel);
       list.setAttribute("data-shape", shape);
-      list.innerHTML = items.length
-        ? items.map(html).join("")
-        : '<p class="hint empty">' + empty + "</p>";
+      if (!items.length) list.innerHTML = '<p class="hint empty">' + empty + "</p>";
+      else if (typeof items[0].id === "string") place(list, items, html);
+      else list.innerHTML = items.map(html).join("");
       cards = list.querySelectorAll(sel);
       EACH.call(cards, function (el, i) {
         put(el, items[i]);
       });
-      EdFocus.back(list, sel, focus);
+      if (!list.contains(document.activeElement)) EdFocus.back(list, sel, focus);
       return;
     }
     EACH.call(cards, function (el, i) {
