@@ -33,6 +33,7 @@ const KEYS = Number(process.env.BENCH_KEYS || 50);
 const RUNS = Number(process.env.BENCH_RUNS || 20);
 const IDLE_SECONDS = Number(process.env.BENCH_IDLE_SECONDS || 30);
 const SLOW = 4;
+const WARM_KEYS = 8;
 const KEY_GAP_MS = 120;
 const WIDTH = 1600;
 const HEIGHT = 1000;
@@ -182,18 +183,28 @@ function keyProbe() {
   }).observe({ type: 'event', durationThreshold: 16 });
 }
 
-// Types KEYS keys into the field at a typist's pace: letters into a text,
-// four digits at a time into a time field selected whole before each four.
+// Types keys into the field at a typist's pace: into a text five letters,
+// then five backspaces, so that it never reaches its limit; into a time
+// field four digits at a time, the field selected whole before each four.
+async function type(page, selector, time, count) {
+  const digits = '1830191507452005';
+  for (let i = 0; i < count; i++) {
+    if (time && i % 4 === 0) await page.$eval(selector, (el) => el.select());
+    const key = time ? digits[i % digits.length] : i % 10 < 5 ? 'abcde'[i % 5] : 'Backspace';
+    await page.keyboard.press(key);
+    await page.waitForTimeout(KEY_GAP_MS);
+  }
+}
+
+// KEYS keystrokes into the field, after WARM_KEYS that are not counted (the
+// first keystrokes in a field also pay for the page's first runs of its
+// code).
 async function keystrokes(page, selector, time) {
   await page.focus(selector);
   await page.$eval(selector, (el) => el.setSelectionRange(el.value.length, el.value.length));
+  await type(page, selector, time, WARM_KEYS);
   await page.evaluate(keyProbe);
-  const digits = '1830191507452005';
-  for (let i = 0; i < KEYS; i++) {
-    if (time && i % 4 === 0) await page.$eval(selector, (el) => el.select());
-    await page.keyboard.press(time ? digits[i % digits.length] : 'abcdefghij'[i % 10]);
-    await page.waitForTimeout(KEY_GAP_MS);
-  }
+  await type(page, selector, time, KEYS);
   await page.waitForFunction((n) => window.__keys.length >= n, KEYS);
   // Event Timing entries come in batches after the paint.
   await page.waitForTimeout(500);
@@ -438,7 +449,7 @@ async function main() {
       `chromium ${s.browser.version()}, editor ${WIDTH}x${HEIGHT}; board: 34 rows, 60 announcements of 400 characters, 40 pictures, 500 overrides`,
     );
     console.log(
-      `${KEYS} keystrokes ${KEY_GAP_MS} ms apart per field, ${RUNS * 2} redraws, ${RUNS} saves and starts; ` +
+      `${KEYS} keystrokes ${KEY_GAP_MS} ms apart per field (after ${WARM_KEYS}), ${RUNS * 2} redraws, ${RUNS} saves and starts; ` +
         `load average ${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs`,
     );
     await measure(s, 1, browserCdp);
