@@ -126,10 +126,22 @@ var EdTime = (function () {
     }
   }
 
+  // Whether the field shows a time in its normal form (an empty prayer time
+  // is none): what it shows is then what the board holds.
+  function settled(el) {
+    var value = tmNorm(el.value);
+    return value === el.value && !(value === "" && el.getAttribute("data-f") === "v");
+  }
+
   // Sets a drawn field to `value` without disturbing a field being typed in.
+  // The browser's change event comes before the field is left, and the focus
+  // is already gone: a redraw then must not write the last good time over
+  // the text the user typed, which leaving the field is about to judge. So
+  // a text not yet settled whose last good time is the board's stays.
   function put(el, value) {
     if (!el || el === document.activeElement) return;
     var v = Core.okTime(value) ? value : "";
+    if (!settled(el) && el.getAttribute("data-ok") === v) return;
     el.setAttribute("data-ok", v);
     if (el.value !== v) el.value = v;
     el.classList.remove("bad");
