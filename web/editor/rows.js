@@ -322,7 +322,7 @@ var EdRows = (function () {
     ed.save();
     ed.all();
     // The focus follows the row that moved.
-    EdFocus.back(listEl(k), ".pr", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    EdFocus.back(listEl(k), ".pr", { i: j, sel: EdFocus.arrow(j, rows.length, by) });
   }
 
   function onClick(event) {

@@ -214,7 +214,7 @@ var EdSlides = (function () {
     items[j] = s;
     redraw();
     // The focus follows the announcement that moved.
-    EdFocus.back(list(), ".sl", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    EdFocus.back(list(), ".sl", { i: j, sel: EdFocus.arrow(j, items.length, by) });
   }
 
   function onClick(event) {
