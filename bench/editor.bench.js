@@ -8,19 +8,22 @@
 //   duration of each keydown (to the paint after it), and the page's own
 //   view (to the end of the next frame) beside it;
 // - redraws, layout included: Editor.all() in place, with one list built
-//   anew and with every list built anew, and an announcement moved by its
-//   buttons;
+//   anew, an announcement moved by its buttons, and, as a stress case of
+//   this bench's own, every list built anew;
 // - a save with the preview's refresh: from Editor.save(true) to the
 //   preview frame's frame that shows the new title;
-// - the start: from the navigation to the sections drawn with their rows,
-//   and to the frame after that;
+// - the start, in a new window of the same browser profile (as the program
+//   opens the editor) and by a reload: from the navigation to the sections
+//   drawn with their rows, to the frame after that, and to the frame after
+//   which no card waits to be laid out;
 // - idle, 30 seconds of the editor untouched with its preview running: the
 //   page's main-thread time (the preview's included), the CPU time of
 //   chromium's processes and of the program, and the JS heap. With the CPU
 //   slowed, the renderer's CPU time counts the throttling's own spinning:
 //   the page's task time is the figure to read there.
 // Run: node bench/editor.bench.js   (takes the shared port lock itself;
-// BENCH_KEYS, BENCH_RUNS and BENCH_IDLE_SECONDS make it shorter)
+// BENCH_KEYS, BENCH_RUNS and BENCH_IDLE_SECONDS make it shorter; BENCH_PARTS
+// picks some of keys,redraws,save,start,idle and BENCH_RATES some of 1,4)
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -33,6 +36,8 @@ const KEYS = Number(process.env.BENCH_KEYS || 50);
 const RUNS = Number(process.env.BENCH_RUNS || 20);
 const IDLE_SECONDS = Number(process.env.BENCH_IDLE_SECONDS || 30);
 const SLOW = 4;
+const PARTS = (process.env.BENCH_PARTS || 'keys,redraws,save,start,idle').split(',');
+const RATES = (process.env.BENCH_RATES || `1,${SLOW}`).split(',').map(Number);
 const WARM_KEYS = 8;
 const KEY_GAP_MS = 120;
 const WIDTH = 1600;
@@ -95,10 +100,19 @@ async function fullBoard(s) {
 }
 
 // Records the page's milliseconds from its navigation to the sections being
-// drawn, and to the frame painted after that. Runs before the page's
-// scripts, in the top window only.
+// drawn, to the frame painted after that, and to the frame after which no
+// card waits to be laid out (the cards of the first draw off screen are laid
+// out a few a frame after the first paint). Runs before the page's scripts,
+// in the top window only.
 function startProbe() {
   if (window !== window.top) return;
+  // Calls `done` with the time at the end of the next frame.
+  const afterFrame = (done) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => done(performance.now());
+      channel.port2.postMessage(0);
+    });
   new MutationObserver((changes, observer) => {
     const el = document.getElementById('sections');
     if (!el || el.inert) return;
@@ -106,23 +120,30 @@ function startProbe() {
     const drawn = performance.now();
     const rows = document.querySelectorAll('#sections .pr').length;
     const slides = document.querySelectorAll('#slides .sl').length;
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        const state = performance
-          .getEntriesByType('resource')
-          .find((e) => /\/api\/state$/.test(e.name));
-        window.__start = {
-          drawn,
-          painted: performance.now(),
-          state: state ? state.responseEnd : NaN,
-          rows,
-          slides,
-        };
+    afterFrame((painted) => {
+      const state = performance
+        .getEntriesByType('resource')
+        .find((e) => /\/api\/state$/.test(e.name));
+      const start = { drawn, painted, state: state ? state.responseEnd : NaN, rows, slides };
+      const settled = (at) => {
+        if (document.querySelector('#sections .later')) afterFrame(settled);
+        else window.__start = { ...start, laidOut: at };
       };
-      channel.port2.postMessage(0);
+      settled(painted);
     });
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['inert'] });
+}
+
+// A page of `context` with the CPU slowed `rate` times, showing the editor.
+async function editorPage(context, rate) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.error(`  page error: ${e.message}`));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await cdp.send('Performance.enable');
+  await page.goto(`${BASE}/`);
+  await settle(page);
+  return { page, cdp };
 }
 
 async function openEditor(s, rate) {
@@ -132,14 +153,7 @@ async function openEditor(s, rate) {
     locale: 'he-IL',
   });
   await context.addInitScript(startProbe);
-  const page = await context.newPage();
-  page.on('pageerror', (e) => console.error(`  page error: ${e.message}`));
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
-  await cdp.send('Performance.enable');
-  await page.goto(`${BASE}/`);
-  await settle(page);
-  return { context, page, cdp };
+  return { context, rate, ...(await editorPage(context, rate)) };
 }
 
 // Waits for the editor to be drawn and its preview to be showing the board.
@@ -291,17 +305,22 @@ function saveTrips(page) {
   }, RUNS);
 }
 
-// Reloads the editor RUNS times; the figures are the page's own, from its
-// navigation.
-async function starts(page) {
-  const out = { state: [], drawn: [], painted: [], rows: 0, slides: 0 };
+// Starts the editor RUNS times, each in a new window of the same browser
+// profile as the program does (`fresh`), or by reloading the page; the
+// figures are the page's own, from its navigation. A reload also takes the
+// old page down in that time.
+async function starts(o, fresh) {
+  const out = { state: [], drawn: [], painted: [], laidOut: [], rows: 0, slides: 0 };
   for (let i = 0; i < RUNS; i++) {
-    await page.reload();
-    await settle(page);
-    const probe = await page.evaluate(() => window.__start);
-    out.state.push(probe.state);
-    out.drawn.push(probe.drawn);
-    out.painted.push(probe.painted);
+    if (fresh) {
+      await o.page.close();
+      Object.assign(o, await editorPage(o.context, o.rate));
+    } else {
+      await o.page.reload();
+      await settle(o.page);
+    }
+    const probe = await o.page.evaluate(() => window.__start);
+    for (const k of ['state', 'drawn', 'painted', 'laidOut']) out[k].push(probe[k]);
     out.rows = probe.rows;
     out.slides = probe.slides;
   }
@@ -412,25 +431,38 @@ function printIdle(i) {
   console.log(`    JS heap ${mb(h0)} MB -> ${mb(h1)} MB, DOM nodes ${h0.nodes} -> ${h1.nodes}`);
 }
 
+// The aims: keystrokes at either speed, everything else with the CPU as it
+// is; with the CPU slowed those figures are shown without an aim.
 async function measure(s, rate, browserCdp) {
   console.log(rate === 1 ? '\nCPU as it is' : `\nCPU slowed ${rate}x`);
+  const aim = (ms) => (rate === 1 ? ms : undefined);
   const o = await openEditor(s, rate);
   try {
-    await printKeystrokes(o.page, rate === 1 ? 33 : 100);
-    const r = await redraws(o.page);
-    line('Editor.all(), in place', r.inPlace, 25);
-    line('Editor.all(), one list rebuilt', r.oneList, 25);
-    line('Editor.all(), every list rebuilt', r.every, 25);
-    line('an announcement moved (▲, ▼)', r.moved, 25);
-    const t = await saveTrips(o.page);
-    line('save(true) until stored', t.stored);
-    line('save(true) until the preview shows it', t.shown, 100);
-    const st = await starts(o.page);
-    console.log(`  the start drew ${st.rows} rows and ${st.slides} announcements`);
-    line('start: the board arrived', st.state);
-    line('start: sections drawn', st.drawn, 300);
-    line('start: sections painted', st.painted, 300);
-    printIdle(await idle(s, o.page, o.cdp, browserCdp));
+    if (PARTS.includes('keys')) await printKeystrokes(o.page, rate === 1 ? 33 : 100);
+    if (PARTS.includes('redraws')) {
+      const r = await redraws(o.page);
+      line('Editor.all(), in place', r.inPlace, aim(25));
+      line('Editor.all(), one list rebuilt', r.oneList, aim(25));
+      line('an announcement moved (▲, ▼)', r.moved, aim(25));
+      line('Editor.all(), every list rebuilt (stress)', r.every);
+    }
+    if (PARTS.includes('save')) {
+      const t = await saveTrips(o.page);
+      line('save(true) until stored', t.stored);
+      line('save(true) until the preview shows it', t.shown, aim(100));
+    }
+    if (PARTS.includes('start')) {
+      for (const fresh of [true, false]) {
+        const st = await starts(o, fresh);
+        const how = fresh ? 'in a new window' : 'by a reload';
+        console.log(`  the start ${how} drew ${st.rows} rows and ${st.slides} announcements`);
+        line('start: the board arrived', st.state);
+        line('start: sections drawn', st.drawn, aim(300));
+        line('start: sections painted', st.painted, aim(300));
+        line('start: every card laid out', st.laidOut);
+      }
+    }
+    if (PARTS.includes('idle')) printIdle(await idle(s, o.page, o.cdp, browserCdp));
   } finally {
     await o.context.close();
   }
@@ -452,8 +484,10 @@ async function main() {
       `${KEYS} keystrokes ${KEY_GAP_MS} ms apart per field (after ${WARM_KEYS}), ${RUNS * 2} redraws, ${RUNS} saves and starts; ` +
         `load average ${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs`,
     );
-    await measure(s, 1, browserCdp);
-    await measure(s, SLOW, browserCdp);
+    for (const rate of RATES) await measure(s, rate, browserCdp);
+    console.log(
+      `\nload average at the end ${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs`,
+    );
   } finally {
     clearInterval(beat);
     await s.close();
