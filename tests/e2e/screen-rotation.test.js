@@ -226,6 +226,37 @@ test('announcements rotate every secs; one that starts at its minute joins, the 
   }
 });
 
+test('a change of one announcement draws that item anew; the fades of the others go on', async () => {
+  const doc = (third) =>
+    board({ settings: { secs: 30 }, slides: [{ title: 'א' }, { title: 'ב' }, { title: third }] });
+  await s.save(doc('ג'));
+  const { page, context } = await s.open({ at: '2025-06-18T12:00:05+03:00' });
+  try {
+    // The first step: ב fades in while א fades out, on the browser's own
+    // clock; the page's clock stays, so nothing settles the fades.
+    await page.clock.runFor(30000);
+    const fades = () =>
+      page.$$eval('#sMid .s-item', (it) => it.map((e) => e.getAnimations().length));
+    assert.deepEqual(await fades(), [1, 1, 0]);
+    const before = await page.$$('#sMid .s-item');
+    await s.save(doc('ג אחר'));
+    await page.evaluate(() => window.__refresh());
+    assert.deepEqual(
+      (await slideItems(page)).map((i) => [i.title, i.on]),
+      [
+        ['א', false],
+        ['ב', true],
+        ['ג אחר', false],
+      ],
+    );
+    const kept = await Promise.all(before.map((el) => el.evaluate((e) => e.isConnected)));
+    assert.deepEqual(kept, [true, true, false]);
+    assert.deepEqual(await fades(), [1, 1, 0]);
+  } finally {
+    await context.close();
+  }
+});
+
 test('pictures and PDF pages rotate by their own seconds', async () => {
   const one = await s.upload('image/png', await s.picture('תמונה 1'));
   const two = await s.upload('image/png', await s.picture('תמונה 2', { from: '#6b1530' }));

@@ -1,15 +1,17 @@
 // The screen's announcements zone: the items drawn, the one shown, the dots,
 // and the rotation. Items are drawn anew only when their content changes, so
-// a redraw never interrupts the rotation or a cross-fade. An item's text and
-// small line are each a text, or a list of parts (the Shabbat item's times,
-// the special Shabbatot) that ScreenParts sets out.
+// a redraw never interrupts the rotation or a cross-fade; when the number of
+// items stays, only the items that changed are drawn anew (an edit of one
+// announcement of sixty in the editor's preview lays out and fits one). An
+// item's text and small line are each a text, or a list of parts (the
+// Shabbat item's times, the special Shabbatot) that ScreenParts sets out.
 var ScreenSlides = (function () {
   "use strict";
-  var PARTS = ["sign", "kind", "title", "text", "sub"];
   var FADE_MS = 1000;
   var DOT_MS = 400;
   var items = [];
-  var key = null;
+  // The markup of each item drawn, in order.
+  var drawn = null;
   var index = 0;
   var timer = 0;
   var secondsOf = function () {
@@ -18,17 +20,6 @@ var ScreenSlides = (function () {
 
   function zone() {
     return document.getElementById("sMid");
-  }
-
-  // The content of a list of items, every part compared.
-  function keyOf(list) {
-    return JSON.stringify(
-      list.map(function (item) {
-        return PARTS.map(function (part) {
-          return item[part] || "";
-        });
-      })
-    );
   }
 
   // Whether a text, or a list of parts, has anything to show.
@@ -75,15 +66,28 @@ var ScreenSlides = (function () {
       ScreenFade.fade(dots[j], j === index, DOT_MS, instant, "::after");
   }
 
+  // Puts the markup of the items that differ from `drawn` in place of theirs.
+  function redrawChanged(html) {
+    var shown = zone().querySelectorAll(".s-item");
+    var box = document.createElement("template");
+    html.forEach(function (markup, i) {
+      if (markup === drawn[i]) return;
+      box.innerHTML = markup;
+      zone().replaceChild(box.content.firstElementChild, shown[i]);
+    });
+  }
+
   // Draws the items unless they equal those drawn last; the index shown
   // stays, taken modulo the new number of items.
   function draw(list) {
-    var content = keyOf(list);
-    if (content === key) return;
-    key = content;
+    var html = list.map(itemHTML);
+    if (drawn && html.join("") === drawn.join("")) return;
+    var sameCount = drawn !== null && html.length === drawn.length;
     items = list;
     index = items.length ? index % items.length : 0;
-    zone().innerHTML = items.map(itemHTML).join("") + dotsHTML();
+    if (sameCount) redrawChanged(html);
+    else zone().innerHTML = html.join("") + dotsHTML();
+    drawn = html;
     show(true);
     refit();
   }
