@@ -275,6 +275,40 @@ test('one store on its way at a time; save(true) resolves when its own board is 
   assert.deepEqual(errors, []);
 });
 
+test('the preview shows each board as it was stored, not edits still on their way', async (t) => {
+  await program(t, { data: board({ settings: { ticker: 'start' } }) });
+  const { page, errors } = await editor(t);
+  const frame = await (await page.waitForSelector('#pv[src]')).contentFrame();
+  await frame.waitForFunction(() => document.getElementById('sTkT').textContent === 'start');
+  // Every text the preview's running line shows from now on, in order.
+  await frame.evaluate(() => {
+    const line = document.getElementById('sTkT');
+    window.shown = [];
+    new MutationObserver(() => window.shown.push(line.textContent)).observe(line, {
+      childList: true,
+    });
+  });
+  const shown = () => frame.evaluate(() => window.shown);
+  const g = await gate(page, { shut: true });
+
+  // The first store is held while more is typed; the next one waits for it.
+  await typeTicker(page, ' a');
+  assert.ok(await until(() => g.sent.length === 1), 'the delayed store went out');
+  await typeTicker(page, ' b');
+  await page.waitForTimeout(600);
+  g.let(1);
+  assert.ok(await until(() => g.sent.length === 2), 'the newer board went out after the reply');
+  // At once, long before the preview's own 20-second load.
+  await frame.waitForFunction(() => window.shown.length === 1, null, { timeout: 3000 });
+  // While the newer board is on its way the preview keeps the stored one.
+  await page.waitForTimeout(300);
+  assert.deepEqual(await shown(), ['start a']);
+  g.let();
+  await frame.waitForFunction(() => window.shown.length === 2, null, { timeout: 3000 });
+  assert.deepEqual(await shown(), ['start a', 'start a b']);
+  assert.deepEqual(errors, []);
+});
+
 // A full board: 34 rows, 60 announcements of 400 characters, 500 portion
 // names and 40 picture entries, about 150 KB: more than twice what a
 // request that outlives its window may carry.

@@ -415,6 +415,11 @@ test('a saved change shows at the next 20-second load, or at once through __refr
     await page.clock.runFor(1100);
     assert.equal(await page.textContent('#sName'), 'אוהל יעקב');
     assert.deepEqual(await clock(page), ['12:00', '26']);
+    // The text of a board just stored, as the editor hands it to its
+    // preview, shows at once without a load.
+    const stored = JSON.stringify(board({ settings: { shul: 'בית יוסף' } }));
+    await page.evaluate((text) => window.__refresh(text), stored);
+    assert.equal(await page.textContent('#sName'), 'בית יוסף');
   } finally {
     await context.close();
   }
@@ -458,41 +463,51 @@ test('a redraw that throws stops nothing: the clock runs on and the next load sh
   }
 });
 
-test('a load reply overtaken by a later one is dropped', async () => {
-  await s.save(board({ settings: { shul: 'הלוח הישן' } }));
-  const { page, context, errors } = await s.open({ at: '2025-06-18T12:00:05+03:00' });
-  try {
-    // The next load's reply is held back until a later load has drawn.
-    let release;
-    const held = new Promise((resolve) => {
-      release = resolve;
-    });
-    let arrived;
-    const asked = new Promise((resolve) => {
-      arrived = resolve;
-    });
-    let first = true;
-    await page.route('**/api/state', async (route) => {
-      if (!first) return route.continue();
-      first = false;
-      const reply = await route.fetch();
-      arrived();
-      await held;
-      await route.fulfill({ response: reply });
-    });
-    await page.evaluate(() => {
-      window.slowLoad = window.__refresh();
-    });
-    await asked;
-    await s.save(board({ settings: { shul: 'הלוח החדש' } }));
-    await page.evaluate(() => window.__refresh());
-    assert.equal(await page.textContent('#sName'), 'הלוח החדש');
-    release();
-    await page.evaluate(() => window.slowLoad);
-    assert.equal(await page.textContent('#sName'), 'הלוח החדש');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
+test('a load reply overtaken by a later load or a stored text is dropped', async () => {
+  const cases = [
+    { name: 'a later load', later: () => window.__refresh() },
+    {
+      name: 'the text of a board just stored',
+      later: (text) => window.__refresh(text),
+    },
+  ];
+  for (const c of cases) {
+    await s.save(board({ settings: { shul: 'הלוח הישן' } }));
+    const { page, context, errors } = await s.open({ at: '2025-06-18T12:00:05+03:00' });
+    try {
+      // The next load's reply is held back until a later redraw is done.
+      let release;
+      const held = new Promise((resolve) => {
+        release = resolve;
+      });
+      let arrived;
+      const asked = new Promise((resolve) => {
+        arrived = resolve;
+      });
+      let first = true;
+      await page.route('**/api/state', async (route) => {
+        if (!first) return route.continue();
+        first = false;
+        const reply = await route.fetch();
+        arrived();
+        await held;
+        await route.fulfill({ response: reply });
+      });
+      await page.evaluate(() => {
+        window.slowLoad = window.__refresh();
+      });
+      await asked;
+      const newer = board({ settings: { shul: 'הלוח החדש' } });
+      await s.save(newer);
+      await page.evaluate(c.later, JSON.stringify(newer));
+      assert.equal(await page.textContent('#sName'), 'הלוח החדש', c.name);
+      release();
+      await page.evaluate(() => window.slowLoad);
+      assert.equal(await page.textContent('#sName'), 'הלוח החדש', c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
   }
 });
 

@@ -43,12 +43,17 @@ var Base = (function () {
   // GET without a body, POST with one; resolves the reply, rejects with an
   // Error whose message is a sentence for the user.
   function api(path, body) {
+    return send(path, body === undefined ? undefined : JSON.stringify(body));
+  }
+
+  // As api, with the body given as its JSON text.
+  function send(path, text) {
     var init = {
-      method: body === undefined ? "GET" : "POST",
+      method: text === undefined ? "GET" : "POST",
       headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
       cache: "no-store"
     };
-    if (body !== undefined) init.body = JSON.stringify(body);
+    if (text !== undefined) init.body = text;
     return fetch(path, init).then(
       function (res) {
         return res
@@ -280,6 +285,7 @@ var Base = (function () {
     $: $,
     noop: noop,
     api: api,
+    send: send,
     toast: toast,
     busy: busy,
     open: open,

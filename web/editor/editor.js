@@ -62,10 +62,12 @@ var Editor = (function () {
     return standIn ? Promise.resolve() : save(true);
   }
 
-  function refreshPreview() {
+  // Redraws the preview; with `text`, the board's text just stored, the
+  // frame takes it instead of loading it again.
+  function refreshPreview(doc, text) {
     try {
       var frame = Base.$("pv").contentWindow;
-      if (frame && typeof frame.__refresh === "function") frame.__refresh();
+      if (frame && typeof frame.__refresh === "function") frame.__refresh(text);
     } catch (error) {
       // A frame that is still loading has nothing to refresh yet.
     }

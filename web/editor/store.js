@@ -70,8 +70,9 @@ var EdStore = (function () {
     running = true;
     var sent = edits;
     var doc = docOf();
+    var text = JSON.stringify(doc);
     showState();
-    Base.api("/api/data", doc).then(
+    Base.send("/api/data", text).then(
       function () {
         running = false;
         succeeded(sent);
@@ -80,7 +81,7 @@ var EdStore = (function () {
           w.resolve();
         });
         stored.forEach(function (run) {
-          run(doc);
+          run(doc, text);
         });
         next();
       },
@@ -179,7 +180,8 @@ var EdStore = (function () {
     showState();
   }
 
-  // Runs `run(doc)` after every successful store, with the board stored.
+  // Runs `run(doc, text)` after every successful store, with the board and
+  // the JSON text stored (the board may have changed since).
   function onStored(run) {
     stored.push(run);
   }

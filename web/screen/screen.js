@@ -303,10 +303,22 @@ var Screen = (function () {
     tick();
   }
 
-  // Loads the document; a failed load keeps the one the board has.
-  function load() {
+  // The service's state, or, when `stored` is a text, a state holding the
+  // document it is.
+  function stateOf(stored) {
+    if (typeof stored !== "string") return Base.api("/api/state");
+    return new Promise(function (resolve) {
+      resolve({ data: JSON.parse(stored) });
+    });
+  }
+
+  // Loads the document, or takes `stored`: the text of the document that
+  // the editor has just stored, which it hands to its preview frame to save
+  // the frame the round trip of loading it. A failed load keeps the
+  // document the board has.
+  function load(stored) {
     var asked = ++loadsAsked;
-    return Base.api("/api/state")
+    return stateOf(stored)
       .then(function (state) {
         if (asked < loadApplied) return;
         loadApplied = asked;
@@ -366,7 +378,8 @@ var Screen = (function () {
       Base.boardChannel(load);
     }
     window.addEventListener("resize", onResize);
-    // The page-level name the editor calls in its preview frame after a save.
+    // The page-level name the editor calls in its preview frame after a
+    // save, with the text stored.
     window.__refresh = load;
     load().finally(startMoving);
   }
