@@ -27,12 +27,24 @@ var EdMedia = (function () {
   }
 
   function button(attr, sign, label) {
-    return '<button type="button" class="ib" ' + attr + ' title="' + label + '" aria-label="' + label + '">' + sign + "</button>";
+    return (
+      '<button type="button" class="ib" ' +
+      attr +
+      ' title="' +
+      label +
+      '" aria-label="' +
+      label +
+      '">' +
+      sign +
+      "</button>"
+    );
   }
 
   function thumb(m) {
     if (m.pdf) return '<div class="thumb pdf" aria-hidden="true">📄</div>';
-    return '<div class="thumb"><img src="/media/' + Core.esc(m.file) + '" alt="" loading="lazy"></div>';
+    return (
+      '<div class="thumb"><img src="/media/' + Core.esc(m.file) + '" alt="" loading="lazy"></div>'
+    );
   }
 
   function entryHtml(m, i) {
@@ -104,7 +116,9 @@ var EdMedia = (function () {
     }
     var focus = EdFocus.of(el, ".md");
     el.setAttribute("data-shape", shape);
-    el.innerHTML = items.length ? items.map(entryHtml).join("") : '<p class="hint empty">' + EMPTY + "</p>";
+    el.innerHTML = items.length
+      ? items.map(entryHtml).join("")
+      : '<p class="hint empty">' + EMPTY + "</p>";
     EdFocus.back(el, ".md", focus);
   }
 
@@ -179,9 +193,14 @@ var EdMedia = (function () {
 
   function askRemove(i) {
     var m = entries()[i];
-    Base.ask("למחוק את " + (m.pdf ? "הדף" : "התמונה") + "?", "הקובץ יימחק מהתוכנה ולא יופיע יותר על המסך.", "מחיקה", function () {
-      removeEntry(m.id);
-    });
+    Base.ask(
+      "למחוק את " + (m.pdf ? "הדף" : "התמונה") + "?",
+      "הקובץ יימחק מהתוכנה ולא יופיע יותר על המסך.",
+      "מחיקה",
+      function () {
+        removeEntry(m.id);
+      }
+    );
   }
 
   function onClick(event) {
@@ -245,7 +264,11 @@ var EdMedia = (function () {
       var before = outcome.added ? " (" + outcome.added + " קבצים שלפניו נוספו.)" : "";
       Base.toast(outcome.error.message + before, null, true);
     } else if (dropped) {
-      Base.toast("נוספו " + outcome.added + ". " + FULL + " " + dropped + " קבצים לא נוספו.", null, true);
+      Base.toast(
+        "נוספו " + outcome.added + ". " + FULL + " " + dropped + " קבצים לא נוספו.",
+        null,
+        true
+      );
     } else if (outcome.added && !shown()) {
       Base.toast(ADDED_HIDDEN, [{ label: TO_LEFT, run: putLeft }]);
     } else if (outcome.added) {

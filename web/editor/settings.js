@@ -69,7 +69,13 @@ var EdSettings = (function () {
 
   function tileBoxes() {
     return Core.ZORDER.map(function (key) {
-      return '<label class="check"><input type="checkbox" data-tile="' + key + '"> ' + Core.esc(Core.ZL[key]) + "</label>";
+      return (
+        '<label class="check"><input type="checkbox" data-tile="' +
+        key +
+        '"> ' +
+        Core.esc(Core.ZL[key]) +
+        "</label>"
+      );
     }).join("");
   }
 
@@ -97,7 +103,8 @@ var EdSettings = (function () {
 
   // The lists of the form, built once.
   function build() {
-    $("sCity").innerHTML = placeGroup("ארץ ישראל", true) + placeGroup("חוץ לארץ", false) + option("custom", CUSTOM);
+    $("sCity").innerHTML =
+      placeGroup("ארץ ישראל", true) + placeGroup("חוץ לארץ", false) + option("custom", CUSTOM);
     $("sTz").innerHTML = Core.TZS.map(function (tz) {
       return option(tz, tz);
     }).join("");
