@@ -51,20 +51,6 @@ var EdRows = (function () {
     );
   }
 
-  function button(attr, sign, label) {
-    return (
-      '<button type="button" class="ib" ' +
-      attr +
-      ' title="' +
-      label +
-      '" aria-label="' +
-      label +
-      '">' +
-      sign +
-      "</button>"
-    );
-  }
-
   function secondLine(k, r) {
     if (r.mode !== "rel") return EdTime.tmIn("v", r.v, "השעה");
     return (
@@ -104,9 +90,7 @@ var EdRows = (function () {
         r.mode
       ) +
       "</select>" +
-      button("data-up", "▲", "למעלה") +
-      button("data-down", "▼", "למטה") +
-      button("data-rm", "✕", "מחיקה") +
+      EdCards.buttons("מחיקה") +
       '</div><div class="l2">' +
       secondLine(k, r) +
       '<b class="ct" title="' +
@@ -162,18 +146,14 @@ var EdRows = (function () {
     });
   }
 
-  function setValue(el, value) {
-    if (el && el !== document.activeElement && el.value !== value) el.value = value;
-  }
-
   // Sets a drawn row's controls to the board's row.
   function putRow(k, el, r) {
-    setValue(el.querySelector('[data-f="n"]'), r.n);
-    setValue(el.querySelector('[data-f="mode"]'), r.mode);
+    EdCards.setValue(el.querySelector('[data-f="n"]'), r.n);
+    EdCards.setValue(el.querySelector('[data-f="mode"]'), r.mode);
     if (r.mode === "rel") {
-      setValue(el.querySelector('[data-f="abs"]'), String(Math.abs(r.o)));
-      setValue(el.querySelector('[data-f="dir"]'), r.o < 0 ? "-1" : "1");
-      setValue(el.querySelector('[data-f="z"]'), r.z);
+      EdCards.setValue(el.querySelector('[data-f="abs"]'), String(Math.abs(r.o)));
+      EdCards.setValue(el.querySelector('[data-f="dir"]'), r.o < 0 ? "-1" : "1");
+      EdCards.setValue(el.querySelector('[data-f="z"]'), r.z);
     } else {
       EdTime.put(el.querySelector('[data-f="v"]'), r.v);
     }
@@ -189,32 +169,21 @@ var EdRows = (function () {
   }
 
   function drawList(k, week) {
-    var list = listEl(k);
     var rows = rowsOf(k);
-    var shape = shapeOf(rows);
-    if (
-      list.getAttribute("data-shape") === shape &&
-      list.querySelectorAll(".pr").length === rows.length
-    ) {
-      Array.prototype.forEach.call(list.querySelectorAll(".pr"), function (el, i) {
-        putRow(k, el, rows[i]);
-        softRow(k, el, rows[i], week);
-      });
-      return;
-    }
-    var focus = EdFocus.of(list, ".pr");
-    list.setAttribute("data-shape", shape);
-    list.innerHTML = rows.length
-      ? rows
-          .map(function (r, i) {
-            return rowHtml(k, r, i);
-          })
-          .join("")
-      : '<p class="hint empty">אין עדיין.</p>';
-    Array.prototype.forEach.call(list.querySelectorAll(".pr"), function (el, i) {
-      softRow(k, el, rows[i], week);
-    });
-    EdFocus.back(list, ".pr", focus);
+    EdCards.draw(
+      listEl(k),
+      ".pr",
+      rows,
+      shapeOf(rows),
+      function (r, i) {
+        return rowHtml(k, r, i);
+      },
+      function (el, r) {
+        putRow(k, el, r);
+        softRow(k, el, r, week);
+      },
+      "אין עדיין."
+    );
   }
 
   function drawRows() {
@@ -313,26 +282,11 @@ var EdRows = (function () {
   }
 
   function move(k, i, by) {
-    var rows = rowsOf(k);
-    var j = i + by;
-    if (j < 0 || j >= rows.length) return;
-    var r = rows[i];
-    rows[i] = rows[j];
-    rows[j] = r;
+    var j = EdCards.swap(rowsOf(k), i, by);
+    if (j < 0) return;
     ed.save();
     ed.all();
-    // The focus follows the row that moved.
-    EdFocus.back(listEl(k), ".pr", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
-  }
-
-  function onClick(event) {
-    var at = rowOf(event);
-    var btn = event.target.closest("button");
-    if (!at || !btn) return;
-    var i = Number(at.el.getAttribute("data-i"));
-    if (btn.hasAttribute("data-rm")) remove(at.k, i);
-    else if (btn.hasAttribute("data-up")) move(at.k, i, -1);
-    else if (btn.hasAttribute("data-down")) move(at.k, i, 1);
+    EdCards.follow(listEl(k), ".pr", j, by);
   }
 
   function add(k) {
@@ -354,7 +308,20 @@ var EdRows = (function () {
       var list = listEl(k);
       list.addEventListener("input", onInput);
       list.addEventListener("change", onChange);
-      list.addEventListener("click", onClick);
+      list.addEventListener(
+        "click",
+        EdCards.onClick(".pr", {
+          rm: function (i) {
+            remove(k, i);
+          },
+          up: function (i) {
+            move(k, i, -1);
+          },
+          down: function (i) {
+            move(k, i, 1);
+          }
+        })
+      );
     });
     document.querySelectorAll("[data-add]").forEach(function (btn) {
       btn.addEventListener("click", function () {

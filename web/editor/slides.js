@@ -33,20 +33,6 @@ var EdSlides = (function () {
       .join("");
   }
 
-  function button(attr, sign, label) {
-    return (
-      '<button type="button" class="ib" ' +
-      attr +
-      ' title="' +
-      label +
-      '" aria-label="' +
-      label +
-      '">' +
-      sign +
-      "</button>"
-    );
-  }
-
   function slideHtml(s, i) {
     return (
       '<div class="sl' +
@@ -58,9 +44,7 @@ var EdSlides = (function () {
       '</select><input type="text" data-f="title" maxlength="80" placeholder="כותרת" aria-label="כותרת" value="' +
       Core.esc(s.title) +
       '">' +
-      button("data-up", "▲", "למעלה") +
-      button("data-down", "▼", "למטה") +
-      button("data-rm", "✕", "מחיקת המודעה") +
+      EdCards.buttons("מחיקת המודעה") +
       '</div><textarea data-f="text" rows="2" maxlength="400" placeholder="הטקסט של המודעה" aria-label="הטקסט">' +
       Core.esc(s.text) +
       '</textarea><input type="text" data-f="sub" maxlength="80" placeholder="שורה קטנה מתחת (לא חובה), למשל: בשעה 20:30 בבית המדרש" aria-label="שורה קטנה" value="' +
@@ -91,14 +75,10 @@ var EdSlides = (function () {
     w.hidden = !text;
   }
 
-  function setValue(el, value) {
-    if (el && el !== document.activeElement && el.value !== value) el.value = value;
-  }
-
   // Sets a drawn announcement's controls to the board's announcement.
   function put(el, s) {
     ["k", "title", "text", "sub", "from", "to"].forEach(function (f) {
-      setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
+      EdCards.setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
     });
     el.querySelector('[data-f="on"]').checked = s.on;
     el.classList.toggle("off", !s.on);
@@ -117,25 +97,8 @@ var EdSlides = (function () {
   }
 
   function drawSlides() {
-    var el = list();
     var items = slides();
-    var shape = shapeOf(items);
-    var drawn = el.querySelectorAll(".sl");
-    if (el.getAttribute("data-shape") === shape && drawn.length === items.length && items.length) {
-      Array.prototype.forEach.call(drawn, function (row, i) {
-        put(row, items[i]);
-      });
-      return;
-    }
-    var focus = EdFocus.of(el, ".sl");
-    el.setAttribute("data-shape", shape);
-    el.innerHTML = items.length
-      ? items.map(slideHtml).join("")
-      : '<p class="hint empty">' + EMPTY + "</p>";
-    Array.prototype.forEach.call(el.querySelectorAll(".sl"), function (row, i) {
-      warn(row, items[i]);
-    });
-    EdFocus.back(el, ".sl", focus);
+    EdCards.draw(list(), ".sl", items, shapeOf(items), slideHtml, put, EMPTY);
   }
 
   function value(el, f) {
@@ -206,25 +169,18 @@ var EdSlides = (function () {
   }
 
   function move(i, by) {
-    var items = slides();
-    var j = i + by;
-    if (j < 0 || j >= items.length) return;
-    var s = items[i];
-    items[i] = items[j];
-    items[j] = s;
+    var j = EdCards.swap(slides(), i, by);
+    if (j < 0) return;
     redraw();
-    // The focus follows the announcement that moved.
-    EdFocus.back(list(), ".sl", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    EdCards.follow(list(), ".sl", j, by);
   }
 
-  function onClick(event) {
-    var el = event.target.closest(".sl");
-    var btn = event.target.closest("button");
-    if (!el || !btn) return;
-    var i = Number(el.getAttribute("data-i"));
-    if (btn.hasAttribute("data-rm")) remove(i);
-    else if (btn.hasAttribute("data-up")) move(i, -1);
-    else if (btn.hasAttribute("data-down")) move(i, 1);
+  function moveUp(i) {
+    move(i, -1);
+  }
+
+  function moveDown(i) {
+    move(i, 1);
   }
 
   function add() {
@@ -240,7 +196,10 @@ var EdSlides = (function () {
     var el = list();
     el.addEventListener("input", onEdit);
     el.addEventListener("change", onEdit);
-    el.addEventListener("click", onClick);
+    el.addEventListener(
+      "click",
+      EdCards.onClick(".sl", { rm: remove, up: moveUp, down: moveDown })
+    );
     Base.$("addSlide").addEventListener("click", add);
   }
 
