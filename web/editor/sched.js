@@ -1,5 +1,5 @@
-// The schedule line of an announcement or a picture: on which weekdays it
-// is shown and between which hours.
+// When an announcement or a picture is shown: its dates, its "shown" box,
+// and the schedule line of weekdays and hours.
 var EdSched = (function () {
   "use strict";
 
@@ -62,7 +62,50 @@ var EdSched = (function () {
     });
   }
 
+  // The dates line and the schedule line; `shownLabel` names the box.
+  function whenHtml(entry, shownLabel) {
+    return (
+      '<div class="l4"><label class="date">מתאריך <input type="date" data-f="from" value="' +
+      entry.from +
+      '"></label><label class="date">עד תאריך <input type="date" data-f="to" value="' +
+      entry.to +
+      '"></label><label class="check"><input type="checkbox" data-f="on"' +
+      (entry.on ? " checked" : "") +
+      "> " +
+      shownLabel +
+      "</label></div>" +
+      schedHtml(entry)
+    );
+  }
+
+  // The members that decide when an entry is shown, as its card has them.
+  function readWhen(el) {
+    var sched = readSched(el.querySelector(".sched"));
+    return {
+      on: el.querySelector('[data-f="on"]').checked,
+      from: el.querySelector('[data-f="from"]').value,
+      to: el.querySelector('[data-f="to"]').value,
+      days: sched.days,
+      t1: sched.t1,
+      t2: sched.t2
+    };
+  }
+
+  // Sets a drawn card's dates, box and schedule to the entry's.
+  function putWhen(el, entry) {
+    EdCards.setValue(el.querySelector('[data-f="from"]'), entry.from);
+    EdCards.setValue(el.querySelector('[data-f="to"]'), entry.to);
+    el.querySelector('[data-f="on"]').checked = entry.on;
+    el.classList.toggle("off", !entry.on);
+    putDays(el.querySelector(".sched"), entry.days);
+    EdTime.put(el.querySelector('[data-f="t1"]'), entry.t1);
+    EdTime.put(el.querySelector('[data-f="t2"]'), entry.t2);
+  }
+
   return {
+    whenHtml: whenHtml,
+    readWhen: readWhen,
+    putWhen: putWhen,
     chips: chips,
     schedHtml: schedHtml,
     readSched: readSched,

@@ -49,14 +49,8 @@ var EdSlides = (function () {
       Core.esc(s.text) +
       '</textarea><input type="text" data-f="sub" maxlength="80" placeholder="שורה קטנה מתחת (לא חובה), למשל: בשעה 20:30 בבית המדרש" aria-label="שורה קטנה" value="' +
       Core.esc(s.sub) +
-      '"><div class="l4"><label class="date">מתאריך <input type="date" data-f="from" value="' +
-      s.from +
-      '"></label><label class="date">עד תאריך <input type="date" data-f="to" value="' +
-      s.to +
-      '"></label><label class="check"><input type="checkbox" data-f="on"' +
-      (s.on ? " checked" : "") +
-      "> מוצגת</label></div>" +
-      EdSched.schedHtml(s) +
+      '">' +
+      EdSched.whenHtml(s, "מוצגת") +
       '<div class="warn" hidden></div></div>'
     );
   }
@@ -77,14 +71,10 @@ var EdSlides = (function () {
 
   // Sets a drawn announcement's controls to the board's announcement.
   function put(el, s) {
-    ["k", "title", "text", "sub", "from", "to"].forEach(function (f) {
+    ["k", "title", "text", "sub"].forEach(function (f) {
       EdCards.setValue(el.querySelector('[data-f="' + f + '"]'), s[f]);
     });
-    el.querySelector('[data-f="on"]').checked = s.on;
-    el.classList.toggle("off", !s.on);
-    EdSched.putDays(el.querySelector(".sched"), s.days);
-    EdTime.put(el.querySelector('[data-f="t1"]'), s.t1);
-    EdTime.put(el.querySelector('[data-f="t2"]'), s.t2);
+    EdSched.putWhen(el, s);
     warn(el, s);
   }
 
@@ -108,20 +98,12 @@ var EdSlides = (function () {
   // Reads an edited announcement back into the board, keeping its id.
   function readSlide(el) {
     var i = Number(el.getAttribute("data-i"));
-    var sched = EdSched.readSched(el.querySelector(".sched"));
-    var s = Core.slide({
-      id: slides()[i].id,
-      k: value(el, "k"),
-      title: value(el, "title"),
-      text: value(el, "text"),
-      sub: value(el, "sub"),
-      on: el.querySelector('[data-f="on"]').checked,
-      from: value(el, "from"),
-      to: value(el, "to"),
-      days: sched.days,
-      t1: sched.t1,
-      t2: sched.t2
+    var raw = EdSched.readWhen(el);
+    raw.id = slides()[i].id;
+    ["k", "title", "text", "sub"].forEach(function (f) {
+      raw[f] = value(el, f);
     });
+    var s = Core.slide(raw);
     slides()[i] = s;
     el.classList.toggle("off", !s.on);
     warn(el, s);
