@@ -26,20 +26,6 @@ var EdMedia = (function () {
     return layout.r === "media" || layout.c === "media" || layout.l === "media";
   }
 
-  function button(attr, sign, label) {
-    return (
-      '<button type="button" class="ib" ' +
-      attr +
-      ' title="' +
-      label +
-      '" aria-label="' +
-      label +
-      '">' +
-      sign +
-      "</button>"
-    );
-  }
-
   function thumb(m) {
     if (m.pdf) return '<div class="thumb pdf" aria-hidden="true">📄</div>';
     return (
@@ -63,35 +49,17 @@ var EdMedia = (function () {
       '"><input type="number" data-f="secs" min="0" max="600" step="1" placeholder="שניות" title="כמה שניות (ריק = כמו בהגדרות)" aria-label="כמה שניות" value="' +
       (m.secs ? m.secs : "") +
       '">' +
-      button("data-up", "▲", "למעלה") +
-      button("data-down", "▼", "למטה") +
-      button("data-rm", "✕", "מחיקה") +
-      '</div><div class="l4"><label class="date">מתאריך <input type="date" data-f="from" value="' +
-      m.from +
-      '"></label><label class="date">עד תאריך <input type="date" data-f="to" value="' +
-      m.to +
-      '"></label><label class="check"><input type="checkbox" data-f="on"' +
-      (m.on ? " checked" : "") +
-      "> מוצג</label></div>" +
-      EdSched.schedHtml(m) +
+      EdCards.buttons("מחיקה") +
+      "</div>" +
+      EdSched.whenHtml(m, "מוצג") +
       "</div></div>"
     );
   }
 
-  function setValue(el, value) {
-    if (el && el !== document.activeElement && el.value !== value) el.value = value;
-  }
-
   function put(el, m) {
-    setValue(el.querySelector('[data-f="name"]'), m.name);
-    setValue(el.querySelector('[data-f="secs"]'), m.secs ? String(m.secs) : "");
-    setValue(el.querySelector('[data-f="from"]'), m.from);
-    setValue(el.querySelector('[data-f="to"]'), m.to);
-    el.querySelector('[data-f="on"]').checked = m.on;
-    el.classList.toggle("off", !m.on);
-    EdSched.putDays(el.querySelector(".sched"), m.days);
-    EdTime.put(el.querySelector('[data-f="t1"]'), m.t1);
-    EdTime.put(el.querySelector('[data-f="t2"]'), m.t2);
+    EdCards.setValue(el.querySelector('[data-f="name"]'), m.name);
+    EdCards.setValue(el.querySelector('[data-f="secs"]'), m.secs ? String(m.secs) : "");
+    EdSched.putWhen(el, m);
   }
 
   function shapeOf(items) {
@@ -103,23 +71,9 @@ var EdMedia = (function () {
   }
 
   function drawMedia() {
-    var el = list();
     var items = entries();
     Base.$("mWarn").hidden = !(items.length && !shown());
-    var shape = shapeOf(items);
-    var drawn = el.querySelectorAll(".md");
-    if (el.getAttribute("data-shape") === shape && drawn.length === items.length && items.length) {
-      Array.prototype.forEach.call(drawn, function (row, i) {
-        put(row, items[i]);
-      });
-      return;
-    }
-    var focus = EdFocus.of(el, ".md");
-    el.setAttribute("data-shape", shape);
-    el.innerHTML = items.length
-      ? items.map(entryHtml).join("")
-      : '<p class="hint empty">' + EMPTY + "</p>";
-    EdFocus.back(el, ".md", focus);
+    EdCards.draw(list(), ".md", items, shapeOf(items), entryHtml, put, EMPTY);
   }
 
   function value(el, f) {
@@ -130,19 +84,12 @@ var EdMedia = (function () {
   function readMedia(el) {
     var i = Number(el.getAttribute("data-i"));
     var old = entries()[i];
-    var sched = EdSched.readSched(el.querySelector(".sched"));
-    var m = Core.media({
-      id: old.id,
-      file: old.file,
-      name: value(el, "name"),
-      secs: value(el, "secs"),
-      on: el.querySelector('[data-f="on"]').checked,
-      from: value(el, "from"),
-      to: value(el, "to"),
-      days: sched.days,
-      t1: sched.t1,
-      t2: sched.t2
-    });
+    var raw = EdSched.readWhen(el);
+    raw.id = old.id;
+    raw.file = old.file;
+    raw.name = value(el, "name");
+    raw.secs = value(el, "secs");
+    var m = Core.media(raw);
     entries()[i] = m;
     el.classList.toggle("off", !m.on);
     ed.save();
@@ -154,15 +101,11 @@ var EdMedia = (function () {
   }
 
   function move(i, by) {
-    var items = entries();
-    var j = i + by;
-    if (j < 0 || j >= items.length) return;
-    var m = items[i];
-    items[i] = items[j];
-    items[j] = m;
+    var j = EdCards.swap(entries(), i, by);
+    if (j < 0) return;
     ed.save();
     drawMedia();
-    EdFocus.back(list(), ".md", { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    EdCards.follow(list(), ".md", j, by);
   }
 
   // Whether anything on the board still names `file`.
@@ -201,16 +144,6 @@ var EdMedia = (function () {
         removeEntry(m.id);
       }
     );
-  }
-
-  function onClick(event) {
-    var el = event.target.closest(".md");
-    var btn = event.target.closest("button");
-    if (!el || !btn) return;
-    var i = Number(el.getAttribute("data-i"));
-    if (btn.hasAttribute("data-rm")) askRemove(i);
-    else if (btn.hasAttribute("data-up")) move(i, -1);
-    else if (btn.hasAttribute("data-down")) move(i, 1);
   }
 
   function addClicked() {
@@ -295,7 +228,18 @@ var EdMedia = (function () {
     var el = list();
     el.addEventListener("input", onEdit);
     el.addEventListener("change", onEdit);
-    el.addEventListener("click", onClick);
+    el.addEventListener(
+      "click",
+      EdCards.onClick(".md", {
+        rm: askRemove,
+        up: function (i) {
+          move(i, -1);
+        },
+        down: function (i) {
+          move(i, 1);
+        }
+      })
+    );
     Base.$("addMedia").addEventListener("click", addClicked);
     Base.$("mFile").addEventListener("change", onFiles);
     Base.$("mLayout").addEventListener("click", editor.openSettings);
