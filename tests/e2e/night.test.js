@@ -110,8 +110,9 @@ test('the board dims at the night of its weekday and comes back at its end', asy
     assert.ok(night.mid.peak < 0.25, JSON.stringify(night));
     assert.ok(night.clock.peak > 0.6, JSON.stringify(night));
     assert.ok(night.clock.peak > 3 * night.mid.peak, JSON.stringify(night));
-    // Past the top bar's time, which hides it.
+    // Past the top bar's time, and its fade, which runs on the real clock.
     await page.clock.runFor(3100);
+    await page.waitForTimeout(500);
     await shot(page, 'night-dimmed-1920x1080');
     const moments = [
       ['2025-06-19T23:59:00+03:00', true, 'before midnight'],
@@ -225,11 +226,6 @@ test('the quiet after a prayer stops what moves and shows the prayers alone', as
     await page.clock.runFor(6000);
     st = await state(page);
     assert.equal(st.slide, (held[0] + 1) % 3, 'an announcement step');
-    // The announcement shown again is laid out in its zone's size.
-    assert.equal(
-      await page.$eval('#sMid .s-item.on', (e) => e.scrollHeight <= e.clientHeight + 1),
-      true,
-    );
     assert.equal((await slideItems(page)).length, 3);
     assert.deepEqual(errors, []);
   } finally {
@@ -258,6 +254,9 @@ test("a late prayer's quiet runs past midnight", async () => {
 test('a quiet board in portrait, its list shown where the everyday board hides it', async () => {
   const doc = await quietBoard(20);
   doc.settings.showPray = false;
+  // Too long for its zone at full size: drawn while the quiet hides the
+  // zone, it is fitted once the zone shows again.
+  doc.slides = [{ title: 'הודעה לקהל', text: 'נא לשמור על השקט בזמן התפילה. '.repeat(13) }];
   await s.save(doc);
   const { page, context, errors } = await s.open({
     at: '2025-06-18T06:31:00+03:00',
@@ -275,6 +274,16 @@ test('a quiet board in portrait, its list shown where the everyday board hides i
     // After the quiet the list is hidden again, as the settings say.
     await jump(page, '2025-06-18T06:50:00+03:00');
     assert.deepEqual(shape(await state(page)), { ...EVERYDAY, list: false });
+    assert.deepEqual(
+      await page.$eval('#sMid .s-item.on', (e) => [
+        e.scrollHeight <= e.clientHeight + 1,
+        Number(e.style.getPropertyValue('--k')) < 1,
+      ]),
+      [true, true],
+      'the announcement is shrunk to fit',
+    );
+    await page.waitForTimeout(1100);
+    await shot(page, 'night-after-quiet-1080x1920');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -962,9 +962,9 @@ var Core = (function () {
 
   // Whether minute `nowMin` of a day view's day lies in the quiet of one of
   // its listed prayers: from the prayer's time, included, until `minutes`
-  // later, not included. Candle lighting (the entry marked hl)
-  // is no service in the synagogue: the Friday evening service has a row of
-  // its own, and the minutes before it are when people read the board.
+  // later, not included. Candle lighting (the entry marked hl) is no service
+  // in the synagogue: the Friday evening service has a row of its own, and
+  // the minutes before it are when people read the board.
   function quietIn(dayView, minutes, nowMin) {
     return list(obj(dayView).list).some(function (entry) {
       if (!isObj(entry) || entry.hl || !okTime(entry.t)) return false;
