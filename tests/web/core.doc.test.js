@@ -545,6 +545,8 @@ test("the new document", () => {
     showSec: true,
     ticker: "",
     tickSpeed: 60,
+    night: { on: false, t1: "23:00", t2: "05:30", days: "0123456" },
+    quiet: 0,
     showPray: true,
     showZ: true,
     showShab: true,

@@ -175,6 +175,7 @@ var EdSettings = (function () {
     $("sLayC").value = settings.layout.c;
     $("sLayL").value = settings.layout.l;
     $("sSpeed").value = speedOf(settings.tickSpeed);
+    fillNight(settings);
   }
 
   function openSettings() {
@@ -225,6 +226,7 @@ var EdSettings = (function () {
     raw.logo = logoShown();
     raw.ticker = current.ticker;
     raw.remote = current.remote;
+    readNight(raw);
     return raw;
   }
 
@@ -275,9 +277,75 @@ var EdSettings = (function () {
       });
   }
 
+  // --- the night and the quiet ---
+
+  var NIGHT_SAME = "שעת ההתחלה שווה לשעת הסיום: המסך לא יוחשך.";
+  var NIGHT_EVERY = "לא נבחר אף יום: המסך יוחשך בכל לילה.";
+  var ALL_DAYS = [0, 1, 2, 3, 4, 5, 6];
+
+  function nightField(name) {
+    return $("sNightSched").querySelector('[data-f="' + name + '"]');
+  }
+
+  // Nights on every day are stored as an empty list of days; the chips show
+  // them all ticked.
+  function fillNight(settings) {
+    var night = settings.night;
+    $("sNight").checked = night.on;
+    $("sNightSched").innerHTML =
+      "<span>באילו לילות:</span>" +
+      EdSched.chips(night.days || "0123456", ALL_DAYS) +
+      '<span class="hours"><span>משעה</span>' +
+      EdTime.tmIn("t1", night.t1, "תחילת הלילה") +
+      "<span>עד</span>" +
+      EdTime.tmIn("t2", night.t2, "סוף הלילה") +
+      "</span>";
+    $("sQuiet").value = String(settings.quiet);
+    warnNight();
+  }
+
+  // The night the form holds, before cleaning.
+  function nightRead() {
+    return {
+      on: $("sNight").checked,
+      t1: EdTime.tmv(nightField("t1")),
+      t2: EdTime.tmv(nightField("t2")),
+      days: EdSched.tickedDays($("sNightSched"))
+    };
+  }
+
+  function readNight(raw) {
+    raw.night = nightRead();
+    raw.quiet = $("sQuiet").value;
+  }
+
+  // For a night switched on, as it will be stored: one of equal hours never
+  // comes; one with no day ticked comes every night, as an announcement
+  // with no day is shown every day.
+  function nightWarning() {
+    var raw = nightRead();
+    var night = Core.normalize({ settings: { night: raw } }).settings.night;
+    if (!night.on) return "";
+    if (night.t1 === night.t2) return NIGHT_SAME;
+    return raw.days ? "" : NIGHT_EVERY;
+  }
+
+  function warnNight() {
+    var text = nightWarning();
+    $("sNightWarn").textContent = text;
+    $("sNightWarn").hidden = !text;
+  }
+
+  function startNight() {
+    $("sNight").addEventListener("change", warnNight);
+    $("sNightSched").addEventListener("input", warnNight);
+    $("sNightSched").addEventListener("change", warnNight);
+  }
+
   function start(editor) {
     ed = editor;
     build();
+    startNight();
     $("setBtn").addEventListener("click", openSettings);
     $("sCity").addEventListener("change", onCity);
     document.querySelectorAll('input[name="outMode"]').forEach(function (box) {

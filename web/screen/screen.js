@@ -270,8 +270,8 @@ var Screen = (function () {
   }
 
   function redraw(now) {
-    var settings = doc.settings;
     var day = Core.day(doc, now.date);
+    var settings = ScreenHush.apply(doc, day, now);
     var portrait = isPortrait();
     $("screen").classList.toggle("s-portrait", portrait);
     header(settings, day, now.date);
@@ -283,6 +283,9 @@ var Screen = (function () {
     ScreenTicker.set(settings.ticker.trim(), settings.tickSpeed);
     ScreenFit.fit($("sPray"));
     ScreenFit.fit($("sZ"));
+    // A zone shown again with the same items (after the quiet, or a new
+    // layout) fits them to its size now.
+    ScreenSlides.refit();
   }
 
   function tick() {
