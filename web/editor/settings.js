@@ -175,6 +175,7 @@ var EdSettings = (function () {
     $("sLayC").value = settings.layout.c;
     $("sLayL").value = settings.layout.l;
     $("sSpeed").value = speedOf(settings.tickSpeed);
+    $("sDaf").value = settings.daf;
   }
 
   function openSettings() {
@@ -220,6 +221,7 @@ var EdSettings = (function () {
     raw.outMode = chosen("outMode");
     raw.theme = chosen("theme");
     raw.tickSpeed = $("sSpeed").value;
+    raw.daf = $("sDaf").value;
     raw.tiles = tiles();
     raw.layout = { r: $("sLayR").value, c: $("sLayC").value, l: $("sLayL").value };
     raw.logo = logoShown();
