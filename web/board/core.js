@@ -742,6 +742,9 @@ var Core = (function () {
       round5: flag(raw.round5), // round counted times to five minutes
       theme: own(THEMES, raw.theme) ? raw.theme : "blue",
       tiles: tiles(raw.tiles), // the halachic times the screen shows
+      // the day's page of the Talmud: "" not shown, "z" as the last line of
+      // the halachic times, "line" in the reading line under the dates
+      daf: raw.daf === "z" || raw.daf === "line" ? raw.daf : "",
       wz: [], // always empty: whatever it held is dropped
       secs: num(raw.secs, 5, 60, 12), // seconds each announcement stays
       showSec: flag(raw.showSec),
@@ -1210,24 +1213,34 @@ var Core = (function () {
       .sort(byTime);
   }
 
+  // The text of the day's page of the Talmud when the settings show it;
+  // empty when they do not, or before the first cycle.
+  function dafOf(settings, date) {
+    var page = settings.daf ? Cal.dafYomi(date) : null;
+    return page ? page.text : "";
+  }
+
   // What the screen shows for date text `date` (today when it is not a date).
   function dayOf(doc, date) {
     date = okDate(date) ? date : today();
+    var settings = settingsOf(obj(doc).settings);
     var week = weekOf(doc, date);
     var weekday = Cal.wd(date);
     var day = week.days[weekday];
     // k: the key, n: its label, t: the day's time text.
-    var chosen = settingsOf(obj(doc).settings).tiles.map(function (key) {
+    var chosen = settings.tiles.map(function (key) {
       return { k: key, n: ZL[key], t: day.t[key] };
     });
-    // w: the week, z: the chosen halachic times, wd: the weekday number.
+    // w: the week, z: the chosen halachic times, wd: the weekday number,
+    // daf: the day's page of the Talmud.
     return {
       w: week,
       list: prayers(doc, week, weekday),
       z: chosen,
       notes: day.notes,
       heb: Cal.heb(date, true),
-      wd: weekday
+      wd: weekday,
+      daf: dafOf(settings, date)
     };
   }
 

@@ -176,6 +176,7 @@ var EdSettings = (function () {
     $("sLayL").value = settings.layout.l;
     $("sSpeed").value = speedOf(settings.tickSpeed);
     fillNight(settings);
+    $("sDaf").value = settings.daf;
   }
 
   function openSettings() {
@@ -221,6 +222,7 @@ var EdSettings = (function () {
     raw.outMode = chosen("outMode");
     raw.theme = chosen("theme");
     raw.tickSpeed = $("sSpeed").value;
+    raw.daf = $("sDaf").value;
     raw.tiles = tiles();
     raw.layout = { r: $("sLayR").value, c: $("sLayC").value, l: $("sLayL").value };
     raw.logo = logoShown();
