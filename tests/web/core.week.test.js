@@ -171,6 +171,42 @@ test("times counted from a base: five-minute rounding and midnight", () => {
   assert.equal(w.time(rel("x", "candle", 0), 9), "19:07");
 });
 
+test("why: the base a counted time comes from, its offset, and the rounding", () => {
+  const rel = (z, o) => ({ n: "x", mode: "rel", z, o });
+  const why = (z, from, o, sum, t) => ({ z, from, o, sum, t });
+  const on = Core.week(Core.blank(), FRI);
+  const off = Core.week(withSettings({ round5: false }), FRI);
+  const north = Core.week(withSettings({ city: "custom", lat: 66, lon: 35.235 }), FRI);
+  // [week, row, day, what it came from]
+  const cases = [
+    [on, rel("candle", 10), 5, why("candle", "19:07", 10, "19:17", "19:20")],
+    [on, rel("shkia", -15), 5, why("shkia", "19:47", -15, "19:32", "19:30")],
+    [on, rel("shkia", -15), 6, why("shkia", "19:47", -15, "19:32", "19:30")],
+    // A weekday row's base is that day's: Sunday's sunset is a minute earlier.
+    [on, rel("shkia", -15), 0, why("shkia", "19:46", -15, "19:31", "19:30")],
+    [on, rel("out", 0), 6, why("out", "20:31", 0, "20:31", "20:31")],
+    [on, rel("out", 300), 6, why("out", "20:31", 300, "01:31", "01:35")],
+    [on, rel("chatzot", -300), 5, why("chatzot", "12:41", -300, "07:41", "07:40")],
+    [on, rel("plag", 3), 5, why("plag", "18:19", 3, "18:22", "18:25")],
+    // Candle lighting and the end of Shabbat are the week's, whatever the day.
+    [on, rel("candle", 0), 9, why("candle", "19:07", 0, "19:07", "19:07")],
+    [on, rel("chatzot", 0), 9, why("chatzot", DASH, 0, DASH, DASH)],
+    [on, rel("nonsense", -15), 5, why("shkia", "19:47", -15, "19:32", "19:30")],
+    [off, rel("candle", 10), 5, why("candle", "19:07", 10, "19:17", "19:17")],
+    [off, rel("shkia", -15), 5, why("shkia", "19:47", -15, "19:32", "19:32")],
+    [north, rel("shkia", -15), 5, why("shkia", DASH, -15, DASH, DASH)],
+    [north, rel("candle", 10), 5, why("candle", DASH, 10, DASH, DASH)],
+    [north, rel("chatzot", 5), 5, why("chatzot", "12:41", 5, "12:46", "12:50")]
+  ];
+  for (const [w, r, day, want] of cases) {
+    const what = `${r.z} ${r.o} on day ${day}`;
+    assert.deepEqual(plain(w.why(r, day)), want, what);
+    assert.equal(w.time(r, day), want.t, what + ": the time shown is the one explained");
+  }
+  assert.equal(on.why({ n: "x", mode: "fixed", v: "07:10", z: "shkia", o: -15 }, 5), null);
+  assert.equal(on.why({ n: "x", v: "07:10" }, 5), null, "a row without a mode is fixed");
+});
+
 test("which rows a day lists, and in what order", () => {
   const D = doc({
     rows: {

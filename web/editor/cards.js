@@ -71,7 +71,8 @@ var EdCards = (function () {
 
   // After a move the focus follows the card to its new place.
   function follow(list, sel, j, by) {
-    EdFocus.back(list, sel, { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
+    var count = list.querySelectorAll(sel).length;
+    EdFocus.back(list, sel, { i: j, sel: EdFocus.arrow(j, count, by) });
   }
 
   // A click listener for the cards `sel`: runs actions.rm, .up or .down

@@ -96,8 +96,10 @@ var Editor = (function () {
     if (ready) all();
   }
 
+  // Stores the board first, unless it is the blank stand-in, which showing
+  // it on the screen does not make the user's.
   function show() {
-    save(true)
+    keep()
       .then(function () {
         return Base.api("/api/screen", {}).then(
           function () {

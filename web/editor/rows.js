@@ -152,7 +152,9 @@ var EdRows = (function () {
     EdCards.setValue(el.querySelector('[data-f="mode"]'), r.mode);
     if (r.mode === "rel") {
       EdCards.setValue(el.querySelector('[data-f="abs"]'), String(Math.abs(r.o)));
-      EdCards.setValue(el.querySelector('[data-f="dir"]'), r.o < 0 ? "-1" : "1");
+      // No minutes say nothing of the direction: the select keeps its own,
+      // so that the minutes typed next keep the direction chosen.
+      if (r.o !== 0) EdCards.setValue(el.querySelector('[data-f="dir"]'), r.o < 0 ? "-1" : "1");
       EdCards.setValue(el.querySelector('[data-f="z"]'), r.z);
     } else {
       EdTime.put(el.querySelector('[data-f="v"]'), r.v);

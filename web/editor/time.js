@@ -80,10 +80,16 @@ var EdTime = (function () {
   function onInput(event) {
     var el = event.target;
     if (!isTime(el)) return;
-    var shaped = shape(el.value, el.selectionStart == null ? el.value.length : el.selectionStart);
+    var caret = el.selectionStart == null ? el.value.length : el.selectionStart;
+    var shaped = shape(el.value, caret);
     if (shaped.text !== el.value) {
       el.value = shaped.text;
-      el.setSelectionRange(shaped.caret, shaped.caret);
+      // Backspace leaves the caret before what it took, also where the
+      // shaping puts a colon it took back: the next Backspace then takes the
+      // digit before the colon instead of the colon again, for ever.
+      var at =
+        event.inputType === "deleteContentBackward" ? Math.min(shaped.caret, caret) : shaped.caret;
+      el.setSelectionRange(at, at);
     }
     var value = tmNorm(el.value);
     if (value) el.setAttribute("data-ok", value);
