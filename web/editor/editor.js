@@ -160,7 +160,8 @@ var Editor = (function () {
       save: save,
       all: all,
       replace: replace,
-      keep: keep
+      keep: keep,
+      openSettings: EdSettings.openSettings
     };
   }
 

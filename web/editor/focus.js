@@ -4,6 +4,9 @@
 var EdFocus = (function () {
   "use strict";
   var ATTRS = ["data-f", "data-day", "data-up", "data-down", "data-rm"];
+  // An item moved to the top or the bottom hides the arrow that moved it,
+  // and a hidden button takes no focus: the item's other arrow gets it.
+  var OTHER = { "[data-up]": "[data-down]", "[data-down]": "[data-up]" };
 
   // The focused control of `list`, as the index of its item (matched by
   // `item`) and a selector for the control; null when the focus is elsewhere.
@@ -28,6 +31,11 @@ var EdFocus = (function () {
     var el = row ? row.querySelector(focus.sel) : null;
     if (!el) return;
     el.focus();
+    if (document.activeElement !== el && OTHER[focus.sel]) {
+      var other = row.querySelector(OTHER[focus.sel]);
+      if (other) other.focus();
+      return;
+    }
     if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
   }
 

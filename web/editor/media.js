@@ -190,21 +190,32 @@ var EdMedia = (function () {
     ed.all();
   }
 
+  // "קובץ אחד" or "2 קבצים", and the verb "נוסף" or "נוספו" to agree.
+  function fileCount(n) {
+    return n === 1 ? "קובץ אחד" : n + " קבצים";
+  }
+
+  function addedWord(n) {
+    return n === 1 ? "נוסף" : "נוספו";
+  }
+
   // What the user is told after a batch: a failure or files left out at the
   // limit come first, so that "נוסף" never hides them.
   function report(outcome, dropped) {
+    var n = outcome.added;
     if (outcome.error) {
-      var before = outcome.added ? " (" + outcome.added + " קבצים שלפניו נוספו.)" : "";
+      var before = n ? " (" + fileCount(n) + " שלפניו " + addedWord(n) + ".)" : "";
       Base.toast(outcome.error.message + before, null, true);
     } else if (dropped) {
-      Base.toast(
-        "נוספו " + outcome.added + ". " + FULL + " " + dropped + " קבצים לא נוספו.",
-        null,
-        true
-      );
-    } else if (outcome.added && !shown()) {
+      var told = [
+        addedWord(n) + " " + fileCount(n) + ".",
+        FULL,
+        fileCount(dropped) + " לא " + addedWord(dropped) + "."
+      ];
+      Base.toast(told.join(" "), null, true);
+    } else if (n && !shown()) {
       Base.toast(ADDED_HIDDEN, [{ label: TO_LEFT, run: putLeft }]);
-    } else if (outcome.added) {
+    } else if (n) {
       Base.toast(ADDED);
     }
   }
