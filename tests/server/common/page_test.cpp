@@ -57,7 +57,7 @@ TEST(Page, MainPageCarriesTheMarkersAndNoPlaceholders) {
   EXPECT_NE(page.find("data-app=\"Pardelo\""), std::string::npos);
   EXPECT_NE(page.find("data-version=\"1.2.1\""), std::string::npos);
   EXPECT_NE(page.find("var TOKEN = \"" + kToken + "\";"), std::string::npos);
-  EXPECT_NE(page.find("<title>Melvora</title>"), std::string::npos);
+  EXPECT_NE(page.find("<title>Melvora | Zevrani</title>"), std::string::npos);
   EXPECT_NE(page.find("data:image/png;base64," + common::base64Encode(assets::logo)),
             std::string::npos);
   EXPECT_NE(page.find("data:image/png;base64," + common::base64Encode(assets::emblem)),
