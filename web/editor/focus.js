@@ -39,15 +39,5 @@ var EdFocus = (function () {
     if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
   }
 
-  // The arrow that keeps the focus on an item moved by `by` to place `j` of
-  // `count`: the one it was moved with, or its other arrow at either end,
-  // where the first item's ▲ and the last one's ▼ are not shown and cannot
-  // take the focus.
-  function arrow(j, count, by) {
-    if (j === 0) return "[data-down]";
-    if (j === count - 1) return "[data-up]";
-    return by < 0 ? "[data-up]" : "[data-down]";
-  }
-
-  return { of: of, back: back, arrow: arrow };
+  return { of: of, back: back };
 })();
