@@ -388,9 +388,22 @@ test('a batch where a file fails tells of the failure, keeps what came before an
       added: [],
       puts: 0,
     },
+    {
+      name: 'a broken picture in a batch that also goes past the limit',
+      present: 38,
+      files: [pic('ראשונה.png'), pic('שבורה.png', broken), pic('שלישית.png'), pic('רביעית.png')],
+      text: 'התמונה לא תקינה (קובץ אחד שלפניו נוסף.) אפשר עד 40 תמונות ודפים. 2 קבצים לא נוספו.',
+      added: ['ראשונה'],
+      puts: 1,
+    },
   ];
+  const file = await s.upload('image/png', await picture('plain', 40, 30, 'image/png'));
   for (const c of cases) {
-    await s.save(board({ settings: { layout: WITH_MEDIA } }));
+    const present = Array.from({ length: c.present || 0 }, (_, i) => ({
+      file,
+      name: `קיים ${i + 1}`,
+    }));
+    await s.save(board({ settings: { layout: WITH_MEDIA }, media: present }));
     const o = await editor();
     try {
       await choose(o.page, c.files);
@@ -398,7 +411,7 @@ test('a batch where a file fails tells of the failure, keeps what came before an
       assert.equal(sent(o, '/api/mediaput').length, c.puts, c.name);
       await settle(o.page);
       assert.deepEqual(
-        (await stored()).media.map((m) => m.name),
+        (await stored()).media.slice(present.length).map((m) => m.name),
         c.added,
         c.name,
       );

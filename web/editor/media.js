@@ -203,16 +203,12 @@ var EdMedia = (function () {
   // limit come first, so that "נוסף" never hides them.
   function report(outcome, dropped) {
     var n = outcome.added;
+    var left = dropped ? [FULL, fileCount(dropped) + " לא " + addedWord(dropped) + "."] : [];
     if (outcome.error) {
       var before = n ? " (" + fileCount(n) + " שלפניו " + addedWord(n) + ".)" : "";
-      Base.toast(outcome.error.message + before, null, true);
+      Base.toast([outcome.error.message + before].concat(left).join(" "), null, true);
     } else if (dropped) {
-      var told = [
-        addedWord(n) + " " + fileCount(n) + ".",
-        FULL,
-        fileCount(dropped) + " לא " + addedWord(dropped) + "."
-      ];
-      Base.toast(told.join(" "), null, true);
+      Base.toast([addedWord(n) + " " + fileCount(n) + "."].concat(left).join(" "), null, true);
     } else if (n && !shown()) {
       Base.toast(ADDED_HIDDEN, [{ label: TO_LEFT, run: putLeft }]);
     } else if (n) {
