@@ -141,13 +141,18 @@ bool isHex6(std::string_view s) {
          });
 }
 
-// Whether XML 1.0 allows the code point, read from n bytes (an overlong form
-// is not valid UTF-8).
-bool xmlAllows(char32_t cp, std::size_t n) {
+// Whether n bytes that decode to cp are valid UTF-8: no stray byte, no
+// overlong form, no surrogate half, nothing past U+10FFFF.
+bool validUTF8(char32_t cp, std::size_t n, unsigned char first) {
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (n > 1 && cp < kLeast[n]) return false;
+  if (n == 1) return first < 0x80;
+  return cp >= kLeast[n] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+}
+
+// Whether XML 1.0 allows the character.
+bool xmlAllows(char32_t cp) {
   if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
-  return (cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+  return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
 }
 
 std::string runText(std::int64_t defaultSize, const DocRun& r) {
@@ -338,6 +343,12 @@ std::string xmlText(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     auto [cp, n] = common::decodeUTF8(s, i);
+    // A broken sequence stands for one replacement per byte.
+    if (!validUTF8(cp, n, static_cast<unsigned char>(s[i]))) {
+      out += "\uFFFD";
+      ++i;
+      continue;
+    }
     switch (cp) {
       case '&':
         out += "&amp;";
@@ -364,7 +375,7 @@ std::string xmlText(std::string_view s) {
         out += "&#xD;";
         break;
       default:
-        if (xmlAllows(cp, n))
+        if (xmlAllows(cp))
           out.append(s, i, n);
         else
           out += "\uFFFD";
