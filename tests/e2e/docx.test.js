@@ -155,7 +155,7 @@ function convert(file) {
 function keepFirstPage(pdf) {
   const dir = path.join(__dirname, '..', '..', 'build', 'artefacts');
   fs.mkdirSync(dir, { recursive: true });
-  const out = path.join(dir, 'docx-page1');
+  const out = path.join(dir, `docx-${path.basename(pdf, '.pdf')}`);
   execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', pdf, out]);
   return `${out}.png`;
 }

@@ -112,8 +112,9 @@ test('asked with auto=1 the page prints after half a second and closes after pri
     assert.ok(log[0][1] >= 450, `printed at ${log[0][1]} ms, page ready at ${loaded} ms`);
     const gap = log[1][1] - log[0][1];
     assert.ok(gap >= 190 && gap < 1000, `closed ${gap} ms after printing`);
-    // The job's empty kit parts give an empty page with an empty title.
-    assert.deepEqual(await page.evaluate(() => [document.title, document.body.innerHTML]), [
+    // The job's empty kit parts give an empty page with an empty title (the
+    // parser adds only the white space after the script).
+    assert.deepEqual(await page.evaluate(() => [document.title, document.body.innerHTML.trim()]), [
       '',
       '',
     ]);
