@@ -6,7 +6,8 @@
 //   peak resident memory over the request, against the body's size (aim: at
 //   most 4 times);
 // - GET /kit of a job whose data is 1 MiB (aim: at most 10 ms).
-// Run: node bench/outputs.bench.js   (takes the shared port lock itself)
+// Run: node bench/outputs.bench.js [pdf|docx|kit]   (takes the shared port
+// lock itself)
 "use strict";
 const fs = require("node:fs");
 const crypto = require("node:crypto");
@@ -98,7 +99,8 @@ async function kit() {
     const data = { text: "א".repeat(1 << 19), tag: "</script>" };
     await timed(app, "/api/print", JSON.stringify({ data, parts: ["week"] }));
     const recs = await h.settled(2);
-    const job = /job=([0-9a-f]+)/.exec(recs[1].args[0])[1];
+    const window = recs.find((r) => r.args[0].includes("/kit?"));
+    const job = /job=([0-9a-f]+)/.exec(window.args[0])[1];
     const times = [];
     for (let i = 0; i < 50; i++) times.push(await timed(app, `/kit?job=${job}`));
     console.log(
@@ -112,9 +114,9 @@ async function kit() {
 }
 
 (async () => {
-  await pdf();
-  await docx();
-  await kit();
+  const only = process.argv[2];
+  for (const [name, run] of Object.entries({ pdf, docx, kit }))
+    if (!only || only === name) await run();
 })().catch((e) => {
   console.error(e);
   process.exit(1);
