@@ -92,21 +92,36 @@ async function docx() {
   }
 }
 
+// The identifier of the job of the latest print window the program opened.
+async function printJob(h, app, body) {
+  const before = h.records().length;
+  await timed(app, "/api/print", JSON.stringify(body));
+  const recs = await h.settled(before + 1);
+  const window = recs.filter((r) => r.args[0].includes("/kit?")).pop();
+  return /job=([0-9a-f]+)/.exec(window.args[0])[1];
+}
+
 async function kit() {
   const h = makeHome();
   const app = await start(h);
   try {
-    const data = { text: "א".repeat(1 << 19), tag: "</script>" };
-    await timed(app, "/api/print", JSON.stringify({ data, parts: ["week"] }));
-    const recs = await h.settled(2);
-    const window = recs.find((r) => r.args[0].includes("/kit?"));
-    const job = /job=([0-9a-f]+)/.exec(window.args[0])[1];
-    const times = [];
-    for (let i = 0; i < 50; i++) times.push(await timed(app, `/kit?job=${job}`));
-    console.log(
-      `/kit with 1 MiB of data, 50 requests: median ${median(times).toFixed(2)} ms, ` +
-        `slowest ${Math.max(...times).toFixed(2)} ms`
-    );
+    await h.settled(1);
+    const big = await printJob(h, app, {
+      data: { text: "א".repeat(1 << 19), tag: "</script>" },
+      parts: ["week"]
+    });
+    const small = await printJob(h, app, { data: { text: "א" }, parts: ["week"] });
+    for (const [what, job] of [
+      ["1 MiB of data", big],
+      ["a few bytes of data (the page and the exchange alone)", small]
+    ]) {
+      const times = [];
+      for (let i = 0; i < 50; i++) times.push(await timed(app, `/kit?job=${job}`));
+      console.log(
+        `/kit with ${what}, 50 requests: median ${median(times).toFixed(2)} ms, ` +
+          `slowest ${Math.max(...times).toFixed(2)} ms`
+      );
+    }
   } finally {
     await app.stop();
     h.remove();
