@@ -21,24 +21,28 @@ const inst = require('../tests/e2e/installer-lib');
 const DISPLAY = ':' + (90 + (process.pid % 100));
 const OUT = path.join(__dirname, '..', 'build', 'windows', 'screens');
 
-// PNG bytes from an X window dump of a 24-bit screen (xwd's own format:
-// a big-endian header, the window name, the colour map, then the pixels).
-function pngOfXwd(xwd) {
+// PNG bytes of the box { x, y, w, h } of an X window dump of a 24-bit screen
+// (xwd's own format: a big-endian header, the window name, the colour map,
+// then the pixels).
+function pngOfXwd(xwd, box) {
   const field = (i) => xwd.readUInt32BE(i * 4);
-  const [headerSize, width, height] = [field(0), field(4), field(5)];
+  const headerSize = field(0);
+  const { x: left, y: top, w: width, h: height } = box;
   const [byteOrder, bitsPerPixel, bytesPerLine, colours] = [
     field(7),
     field(11),
     field(12),
     field(19),
   ];
-  if (bitsPerPixel !== 32) throw new Error(`xwd: ${bitsPerPixel} bits per pixel`);
+  // Pixels of 3 or 4 bytes, red, green and blue from the highest byte down.
+  const size = bitsPerPixel / 8;
+  if (size !== 3 && size !== 4) throw new Error(`xwd: ${bitsPerPixel} bits per pixel`);
   const data = headerSize + colours * 12;
   const rows = Buffer.alloc((width * 3 + 1) * height);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      const p = data + y * bytesPerLine + x * 4;
-      const v = byteOrder === 0 ? xwd.readUInt32LE(p) : xwd.readUInt32BE(p);
+      const p = data + (top + y) * bytesPerLine + (left + x) * size;
+      const v = byteOrder === 0 ? xwd.readUIntLE(p, size) : xwd.readUIntBE(p, size);
       const o = y * (width * 3 + 1) + 1 + x * 3;
       rows[o] = (v >> 16) & 255;
       rows[o + 1] = (v >> 8) & 255;
@@ -78,18 +82,29 @@ async function main() {
   if (inst.missing.length) throw new Error(`not built (make installer): ${inst.missing.join(' ')}`);
   fs.rmSync(OUT, { recursive: true, force: true });
   fs.mkdirSync(OUT, { recursive: true });
-  const xvfb = spawn('Xvfb', [DISPLAY, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], {
-    stdio: 'ignore',
-  });
+  const xvfb = spawn(
+    'Xvfb',
+    [DISPLAY, '-screen', '0', '1024x768x24', '-cc', '4', '-nolisten', 'tcp'],
+    {
+      stdio: 'ignore',
+    },
+  );
   const place = inst.installPlace();
-  const env = { ...place.env, DISPLAY };
+  // With a display, wine's explorer.exe is the desktop the windows show on.
+  const env = { ...place.env, DISPLAY, WINEDLLOVERRIDES: 'mscoree,mshtml=;winemenubuilder.exe=d' };
   const x = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8', timeout: 30000 });
   let n = 0;
+  // The installer's window, where it stands on the screen.
+  const windowBox = () => {
+    const geo = x('search', '--name', 'Melvora', 'getwindowgeometry', '--shell').stdout;
+    const v = (k) => Number(new RegExp(`^${k}=(\\d+)$`, 'm').exec(geo)[1]);
+    return { x: v('X'), y: v('Y'), w: v('WIDTH'), h: v('HEIGHT') };
+  };
   const shot = async (name) => {
     await sleep(1500);
     const dump = spawnSync('xwd', ['-root', '-silent'], { env, maxBuffer: 64 << 20 });
     const file = path.join(OUT, `${String(++n).padStart(2, '0')}-${name}.png`);
-    fs.writeFileSync(file, pngOfXwd(dump.stdout));
+    fs.writeFileSync(file, pngOfXwd(dump.stdout, windowBox()));
     console.log(`wrote ${path.relative(process.cwd(), file)}`);
   };
   const next = async () => {
@@ -99,7 +114,21 @@ async function main() {
   const waitFor = (title) => x('search', '--sync', '--name', title);
   try {
     place.create();
+    // Wine's own stand-in for Tahoma, the font of the installer's pages, has
+    // no Hebrew letters (Windows' has); a system font that has them draws
+    // the pages as Windows would.
+    place.wine([
+      'reg',
+      'add',
+      'HKCU\\Software\\Wine\\Fonts\\Replacements',
+      '/v',
+      'Tahoma',
+      '/d',
+      'DejaVu Sans',
+      '/f',
+    ]);
     const setup = spawn('wine', [inst.SETUP], { env, stdio: 'ignore' });
+    const setupEnded = new Promise((r) => setup.on('exit', r));
     waitFor('Melvora');
     await shot('welcome');
     await next();
@@ -108,7 +137,7 @@ async function main() {
     await sleep(3000);
     await shot('finished');
     await next(); // the finish page starts the program
-    await new Promise((r) => setup.on('exit', r));
+    await setupEnded;
     await sleep(2000);
     spawnSync('wine', [inst.WIN_EXE, '--quit'], { env, timeout: 60000 });
 

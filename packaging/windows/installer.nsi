@@ -1,6 +1,8 @@
 ; The Windows installer of Melvora, made on Linux by scripts/build-installer:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.2.1 -DEXE=Melvora.exe
-;            -DICON=melvora.ico -DOUTFILE=Melvora-Setup-1.2.1.exe installer.nsi
+;            -DOUTFILE=Melvora-Setup-1.2.1.exe installer.nsi
+; The icon and the side picture are beside this file
+; (scripts/render-installer-images.js draws them from the logo).
 ;
 ; For the user who installs it, without administrator rights: the program goes
 ; to the user's own programs folder, with a Start-menu shortcut, an optional
@@ -61,8 +63,9 @@ VIAddVersionKey /LANG=1037 "LegalCopyright" "© ${PUBLISHER}"
 
 Var Stopped
 
-!define MUI_ICON "${ICON}"
-!define MUI_UNICON "${ICON}"
+!define MUI_ICON "${__FILEDIR__}\melvora.ico"
+!define MUI_UNICON "${__FILEDIR__}\melvora.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\welcome.bmp"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "התוכנה תותקן במחשב הזה עבור המשתמש שלכם, בלי צורך בהרשאות מנהל.$\r$\n$\r$\nאם הלוח פועל עכשיו, הוא ייסגר לפני ההתקנה. הלוח, העותקים, התמונות והקבצים ששמרתם נשארים כפי שהם.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME

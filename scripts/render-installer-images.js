@@ -1,13 +1,16 @@
 #!/usr/bin/env node
-// Renders the program's icon for Windows from the logo's SVG source:
-//   web/images/logo.svg -> packaging/windows/melvora.ico
+// Renders the pictures of the Windows build from the logo's SVG source:
+//   web/images/logo.svg -> packaging/windows/melvora.ico  (the program's icon)
+//                       -> packaging/windows/welcome.bmp  (the side picture of
+//                          the installer's first and last pages)
 // The icon holds the sizes Windows asks for in the Start menu, on the
 // desktop, in the task bar and in "Apps & features": 16 to 64 pixels as
 // 32-bit bitmaps with their alpha (what every part of Windows and NSIS
 // reads), and 256 pixels as a PNG (what Windows expects at that size).
 // Uses Debian's chromium through playwright-core, which draws each size from
 // the SVG itself, so that the small ones stay sharp.
-// Run on demand: node scripts/render-icon.js
+// The side picture is the size NSIS asks for, 164 x 314, as a 24-bit bitmap.
+// Run on demand: node scripts/render-installer-images.js
 'use strict';
 
 const fs = require('fs');
@@ -17,6 +20,9 @@ const { chromium } = require('playwright-core');
 const ROOT = path.join(__dirname, '..');
 const SVG = path.join(ROOT, 'web', 'images', 'logo.svg');
 const OUT = path.join(ROOT, 'packaging', 'windows', 'melvora.ico');
+const SIDE = path.join(ROOT, 'packaging', 'windows', 'welcome.bmp');
+const SIDE_WIDTH = 164;
+const SIDE_HEIGHT = 314;
 const BITMAP_SIZES = [16, 20, 24, 32, 40, 48, 64];
 const PNG_SIZE = 256;
 
@@ -38,6 +44,61 @@ async function pixels(page, src, size) {
     { src, size },
   );
   return Buffer.from(data);
+}
+
+// The side picture's pixels: the logo's navy, the logo, the name in gold.
+async function sidePixels(page, src) {
+  const data = await page.evaluate(
+    async ({ src, width, height }) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const ctx = canvas.getContext('2d');
+      const sky = ctx.createLinearGradient(0, 0, 0, height);
+      sky.addColorStop(0, '#1a3a84');
+      sky.addColorStop(1, '#0a1a45');
+      ctx.fillStyle = sky;
+      ctx.fillRect(0, 0, width, height);
+      const size = 120;
+      ctx.drawImage(img, (width - size) / 2, 56, size, size);
+      ctx.fillStyle = '#f0c04f';
+      ctx.font = 'bold 24px "DejaVu Serif", serif';
+      ctx.textAlign = 'center';
+      ctx.fillText('Melvora', width / 2, 212);
+      return Array.from(ctx.getImageData(0, 0, width, height).data);
+    },
+    { src, width: SIDE_WIDTH, height: SIDE_HEIGHT },
+  );
+  return Buffer.from(data);
+}
+
+// A 24-bit Windows bitmap file: its headers, then the rows from the bottom in
+// BGR, each padded to 4 bytes.
+function bmp(rgba, width, height) {
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const file = Buffer.alloc(54 + row * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  file.writeUInt32LE(row * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const from = (y * width + x) * 4;
+      const to = 54 + (height - 1 - y) * row + x * 3;
+      file[to] = rgba[from + 2];
+      file[to + 1] = rgba[from + 1];
+      file[to + 2] = rgba[from];
+    }
+  }
+  return file;
 }
 
 async function png(page, src, size) {
@@ -115,7 +176,9 @@ async function main() {
     images.push({ size: PNG_SIZE, bytes: await png(page, src, PNG_SIZE) });
     fs.mkdirSync(path.dirname(OUT), { recursive: true });
     fs.writeFileSync(OUT, icon(images));
-    console.log(`wrote ${path.relative(process.cwd(), OUT)} (${fs.statSync(OUT).size} bytes)`);
+    fs.writeFileSync(SIDE, bmp(await sidePixels(page, src), SIDE_WIDTH, SIDE_HEIGHT));
+    for (const f of [OUT, SIDE])
+      console.log(`wrote ${path.relative(process.cwd(), f)} (${fs.statSync(f).size} bytes)`);
   } finally {
     await browser.close();
   }
