@@ -2,6 +2,8 @@
 # make test   install what is missing, build, run every test layer
 # make bench  build and print the benchmark figures
 # make windows  cross-build build/windows/Melvora.exe (also part of make test)
+# make installer  the Windows installer, build/windows/Melvora-Setup-<version>.exe
+# make deb    the Debian package, build/melvora_<version>_<arch>.deb
 # make format rewrite the C++ and JavaScript files with their formatters
 # make asan   the program and unit tests with address and undefined-behaviour
 #             checks, run through the unit and end-to-end tests (also part
@@ -14,7 +16,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= $(if $(QUICK),60,600)
 
-.PHONY: all deps build windows run format test test-tools test-server test-web test-e2e asan fuzz bench clean
+.PHONY: all deps build windows installer deb run format test test-tools test-server test-web test-e2e asan fuzz bench clean
 
 all: build
 
@@ -28,10 +30,16 @@ build: deps
 windows: deps
 	@scripts/build-windows
 
+installer: windows
+	@scripts/build-installer
+
+deb: build
+	@scripts/build-deb $(BUILD)
+
 run: build
 	$(BUILD)/melvora
 
-test: build windows
+test: build windows installer deb
 	@$(MAKE) --no-print-directory test-tools test-server test-web test-e2e asan
 
 # The repository's own rules: includes point down the layers, and every C++
@@ -58,13 +66,15 @@ test-e2e:
 # program with an environment of their own and never see how it ends, so
 # there it runs through a wrapper that sets the checks and sends every report
 # to a file under reports/; any such file fails the run. Every end-to-end
-# file runs but windows.test.js, which runs the Windows build under wine; the
+# file runs but those of the Windows build and its installer under wine and
+# of the Debian package, which run builds of their own; the
 # tests on a fake clock are skipped (MELVORA_NO_PRELOAD), since the checked
 # program hangs at start with libfaketime preloaded.
 ASAN_DIR = $(abspath $(ASAN_BUILD))
 ASAN_CHECKS = halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 UBSAN_CHECKS = halt_on_error=1:abort_on_error=1:print_stacktrace=1
-ASAN_E2E = $(filter-out tests/e2e/windows.test.js,$(wildcard tests/e2e/*.test.js))
+ASAN_E2E = $(filter-out tests/e2e/windows.test.js tests/e2e/installer.test.js tests/e2e/deb.test.js,\
+  $(wildcard tests/e2e/*.test.js))
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=address,undefined >/dev/null
