@@ -583,16 +583,14 @@ async function pdfBench(photos, dir) {
     await s.save(board({ settings: { layout: WITH_MEDIA } }));
     const o = await openEditor(s);
     const pid = s.app.pid;
-    const growths = [];
+    const runs = [];
     const times = [];
     const rendererPeaks = [];
     let hwmUsed = true;
-    let first;
-    let last;
+    let toastText = "";
     for (let i = 0; i < PDF_RUNS; i++) {
       await o.page.waitForTimeout(1000);
       const before = memory(pid);
-      first = first || before;
       hwmUsed = resetPeak(pid) && hwmUsed;
       const rend = (await renderers(browserCdp)).map((p) => p.id);
       const rendBefore = new Map(rend.map((id) => [id, memory(id).rss]));
@@ -602,26 +600,31 @@ async function pdfBench(photos, dir) {
       const sampled = stop();
       const rendPeak = Math.max(...stopRend.map((f, k) => f() - rendBefore.get(rend[k])));
       const after = memory(pid);
-      const peak = hwmUsed ? Math.max(after.hwm, sampled) : sampled;
-      growths.push(peak - before.rss);
       times.push(t.drawn - t.chose);
       rendererPeaks.push(rendPeak);
       await o.page.waitForTimeout(2000);
-      last = { before, after, peak, settled: memory(pid), toast: t.toast };
+      const peak = hwmUsed ? Math.max(after.hwm, sampled) : sampled;
+      runs.push({ before: before.rss, peak, settled: memory(pid).rss });
+      toastText = t.toast;
     }
-    const st = stats(growths);
+    // Memory the program freed but kept from one upload serves the next, so
+    // the first upload into the fresh program is the one that shows the
+    // whole growth; the largest is held against the aim.
+    const growth = Math.max(...runs.map((r) => r.peak - r.before));
     const limit = (AIM_PROGRAM_TIMES_BODY * body) / 1024;
-    const times2 = (kib) =>
+    const ratios = (kib) =>
       `${((kib * 1024) / body).toFixed(2)}x the body, ${((kib * 1024) / pdf.length).toFixed(2)}x the file`;
     console.log(
-      `  program memory growth (${hwmUsed ? "VmHWM and samples" : "samples only"}) over ${PDF_RUNS} uploads: median ${mb(st.median)} (${times2(st.median)}), max ${mb(st.max)} (${times2(st.max)})   aim <= ${AIM_PROGRAM_TIMES_BODY}x the body (${mb(limit)})  ${verdict(st.max <= limit)}`
+      `  program memory growth (${hwmUsed ? "VmHWM and samples" : "samples only"}), largest of ${PDF_RUNS} uploads: ${mb(growth)} (${ratios(growth)})   aim <= ${AIM_PROGRAM_TIMES_BODY}x the body (${mb(limit)})  ${verdict(growth <= limit)}`
     );
-    console.log(
-      `  program VmRSS before the first ${mb(first.rss)}, before the last ${mb(last.before.rss)}, peak ${mb(last.peak)}, right after ${mb(last.after.rss)}, 2 s later ${mb(last.settled.rss)}`
+    runs.forEach((r, i) =>
+      console.log(
+        `    upload ${i + 1}: VmRSS ${mb(r.before)} before, peak ${mb(r.peak)} (+${mb(r.peak - r.before)}), ${mb(r.settled)} two seconds after`
+      )
     );
     line(`chooser to the entry in the list`, times);
     console.log(
-      `  renderer peak growth: median ${mb(stats(rendererPeaks).median)}, max ${mb(stats(rendererPeaks).max)}; the message: ${last.toast}`
+      `  renderer peak growth: median ${mb(stats(rendererPeaks).median)}, max ${mb(stats(rendererPeaks).max)}; the message: ${toastText}`
     );
     await o.page.waitForFunction(() => !EdStore.unsaved());
     const media = JSON.parse((await s.app.api("/api/state")).body).data.media;
