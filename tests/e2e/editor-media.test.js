@@ -15,6 +15,10 @@ const { until } = require('./lib');
 const {
   drawn,
   gif,
+  greyPng,
+  withSegments,
+  orientation,
+  comment,
   pixels,
   differences,
   near: nearBy,
@@ -260,6 +264,103 @@ test('pictures long on one side keep a pixel on the other; small light ones go a
     }
   } finally {
     await context.close();
+  }
+});
+
+test('photos are stored upright as their camera says, whatever comes before the picture in the file', async () => {
+  await s.save(board({ settings: { layout: WITH_MEDIA } }));
+  // The quarters red, green, blue and yellow from the top left, read
+  // clockwise as turned; a wide 4000 x 2000 photo goes to 1920 x 960, or
+  // 960 x 1920 when turned a quarter.
+  const [red, green, blue, yellow] = QUADS;
+  const photo = await picture('quads', 4000, 2000, 'image/jpeg', 0.9);
+  const cases = [
+    {
+      name: 'upright',
+      head: [orientation(1)],
+      size: [1920, 960],
+      corners: [red, green, yellow, blue],
+    },
+    {
+      name: 'upside down',
+      head: [orientation(3)],
+      size: [1920, 960],
+      corners: [yellow, blue, red, green],
+    },
+    {
+      name: 'a quarter clockwise',
+      head: [orientation(6)],
+      size: [960, 1920],
+      corners: [blue, red, green, yellow],
+    },
+    {
+      name: 'a quarter anticlockwise',
+      head: [orientation(8)],
+      size: [960, 1920],
+      corners: [green, yellow, blue, red],
+    },
+    // Five long comments (320 KB) before the picture's size, then the turn.
+    {
+      name: 'a long head',
+      head: [
+        comment(65537),
+        comment(65537),
+        comment(65537),
+        comment(65537),
+        comment(65537),
+        orientation(6),
+      ],
+      size: [960, 1920],
+      corners: [blue, red, green, yellow],
+    },
+  ];
+  const { page, context } = await editor();
+  try {
+    await choose(
+      page,
+      cases.map((c) => ({
+        name: `${c.name}.jpg`,
+        mimeType: 'image/jpeg',
+        buffer: withSegments(photo, c.head),
+      })),
+    );
+    assert.deepEqual(await toast(page), { text: 'נוסף ✓', bad: false, buttons: [] });
+    await settle(page);
+    const media = (await stored()).media;
+    assert.deepEqual(
+      media.map((m) => m.name),
+      cases.map((c) => c.name),
+    );
+    for (const [i, c] of cases.entries()) {
+      const [w, h] = c.size;
+      // Clockwise from the top left, a quarter of the way in from each side.
+      const points = [
+        [w / 4, h / 4],
+        [(3 * w) / 4, h / 4],
+        [(3 * w) / 4, (3 * h) / 4],
+        [w / 4, (3 * h) / 4],
+      ];
+      const got = await pixels(page, media[i].file, points);
+      assert.deepEqual([got.w, got.h, kindOf(bytesOf(media[i].file))], [w, h, 'jpeg'], c.name);
+      c.corners.forEach((want, k) => near(got.at[k], want, 24, `${c.name}, corner ${k}`));
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('a picture of more than a hundred million pixels is refused before it is decoded', async () => {
+  await s.save(board({ settings: { layout: WITH_MEDIA } }));
+  // A sound grey PNG of 10,050 x 10,000 pixels, which packs to 120 KB.
+  const huge = await greyPng(10050, 10000);
+  const o = await editor();
+  try {
+    await choose(o.page, [{ name: 'ענק.png', mimeType: 'image/png', buffer: huge }]);
+    assert.deepEqual(await toast(o.page), { text: 'התמונה לא תקינה', bad: true, buttons: [] });
+    assert.equal(sent(o, '/api/mediaput').length, 0);
+    assert.deepEqual(o.errors, []);
+  } finally {
+    await o.context.close();
   }
 });
 

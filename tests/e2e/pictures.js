@@ -3,6 +3,7 @@
 // which the browser cannot encode) written here; and the size and pixels
 // of a stored picture, read back by loading it in the page.
 'use strict';
+const zlib = require('node:zlib');
 
 // A picture drawn on a canvas in a page of its own, encoded by the browser
 // as `type`; resolves its bytes. Kinds: 'quads' (red, green, blue and
@@ -165,6 +166,79 @@ function differences(page, file, bytes, type) {
 // Whether each colour value is within `by` of the wanted one.
 const near = (got, want, by) => got.every((v, i) => Math.abs(v - want[i]) <= by);
 
+// A JPEG with segments put right after its start marker.
+function withSegments(jpeg, segments) {
+  return Buffer.concat([jpeg.subarray(0, 2), ...segments, jpeg.subarray(2)]);
+}
+
+function segment(marker, body) {
+  const length = body.length + 2;
+  return Buffer.concat([Buffer.from([0xff, marker, length >> 8, length & 255]), body]);
+}
+
+// The camera's Exif segment holding only the orientation (1 upright, 3
+// upside down, 6 to be turned a quarter clockwise, 8 a quarter
+// anticlockwise), in a big-endian TIFF block with one entry.
+function orientation(o) {
+  const tiff = [0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0];
+  return segment(
+    0xe1,
+    Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), Buffer.from(tiff), Buffer.alloc(4)]),
+  );
+}
+
+// A comment segment of `bytes` bytes in all (at most 65,537).
+const comment = (bytes) => segment(0xfe, Buffer.alloc(bytes - 4, 'x'));
+
+// A grey PNG of width x height, every pixel 128, made here: its rows are
+// alike, so that even a picture of a hundred million pixels packs small.
+function greyPng(width, height) {
+  const crc = (bytes) => {
+    let c = ~0;
+    for (const b of bytes) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  const row = Buffer.alloc(width + 1, 128);
+  row[0] = 0;
+  const deflate = zlib.createDeflate({ level: 9 });
+  const packed = [];
+  deflate.on('data', (d) => packed.push(d));
+  return new Promise((resolve, reject) => {
+    deflate.on('error', reject);
+    deflate.on('end', () =>
+      resolve(
+        Buffer.concat([
+          Buffer.from('89504e470d0a1a0a', 'hex'),
+          chunk('IHDR', header),
+          chunk('IDAT', Buffer.concat(packed)),
+          chunk('IEND', Buffer.alloc(0)),
+        ]),
+      ),
+    );
+    (function write(y) {
+      for (; y < height; y++) {
+        if (!deflate.write(row)) return deflate.once('drain', () => write(y + 1));
+      }
+      deflate.end();
+    })(0);
+  });
+}
+
 // The kind of picture the bytes begin with.
 function kindOf(bytes) {
   if (bytes.subarray(0, 3).equals(Buffer.from([0xff, 0xd8, 0xff]))) return 'jpeg';
@@ -173,4 +247,17 @@ function kindOf(bytes) {
   return 'other';
 }
 
-module.exports = { drawn, gif, pixels, differences, near, kindOf, QUADS, PLAIN };
+module.exports = {
+  drawn,
+  gif,
+  greyPng,
+  withSegments,
+  orientation,
+  comment,
+  pixels,
+  differences,
+  near,
+  kindOf,
+  QUADS,
+  PLAIN,
+};

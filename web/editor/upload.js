@@ -3,13 +3,16 @@
 // side before they travel; GIFs (which may move) and PDFs go as they are.
 // Pictures are drawn the way they were taken (the camera's orientation
 // applied), and a picture too large to decode safely is refused instead of
-// hanging the window.
+// hanging the window. A photo is decoded away from the page's thread and
+// freed as soon as it is drawn, so that the window's memory comes back
+// after each one.
 var EdUpload = (function () {
   "use strict";
   var MAX_BYTES = 25000000;
   var LIGHT_BYTES = 1500000;
   var MAX_SIDE = 1920;
   var MAX_PIXELS = 100000000;
+  var HEAD_BYTES = 131072;
   var UNREADABLE = "לא הצלחנו לקרוא את הקובץ";
   var BAD_PICTURE = "התמונה לא תקינה";
   var LOGO_KINDS = "הלוגו צריך להיות תמונה (JPG, PNG או WebP).";
@@ -39,54 +42,139 @@ var EdUpload = (function () {
     });
   }
 
-  // The picture behind a data URL, its size known (orientation applied) but
-  // not yet decoded in full.
-  function picture(url) {
+  // Loads src in a picture element; resolves it once its size is known.
+  function image(src) {
     return new Promise(function (resolve, reject) {
       var img = new Image();
       img.onload = function () {
-        var w = img.naturalWidth;
-        var h = img.naturalHeight;
-        if (!w || !h || w * h > MAX_PIXELS) reject(new Error(BAD_PICTURE));
-        else resolve(img);
+        resolve(img);
       };
       img.onerror = function () {
         reject(new Error(BAD_PICTURE));
       };
-      img.src = url;
+      img.src = src;
     });
   }
 
-  // The picture drawn at `factor` of its size, each side at least a pixel;
-  // JPEG on white, or PNG.
-  function redraw(img, factor, png) {
+  function sizeOfImage(img) {
+    var w = img.naturalWidth;
+    var h = img.naturalHeight;
+    if (!w || !h || w * h > MAX_PIXELS) throw new Error(BAD_PICTURE);
+    return { w: w, h: h };
+  }
+
+  // Loads the blob in a picture element through an address of its own,
+  // given up once loaded.
+  function imageOf(blob) {
+    var src = URL.createObjectURL(blob);
+    return image(src).then(
+      function (img) {
+        URL.revokeObjectURL(src);
+        return img;
+      },
+      function (error) {
+        URL.revokeObjectURL(src);
+        throw error;
+      }
+    );
+  }
+
+  // The picture's size (orientation applied) before anything is decoded,
+  // refused when there is none or when it is too large to decode safely.
+  // It is read from the file's first bytes, which hold it in every common
+  // kind, and from the whole file only when they do not: the window keeps
+  // the content of every picture element it loaded for a while, and a
+  // photo's head is small.
+  function sizeOf(file) {
+    return imageOf(file.slice(0, HEAD_BYTES, file.type))
+      .catch(function () {
+        return imageOf(file);
+      })
+      .then(sizeOfImage);
+  }
+
+  // The whole picture, orientation applied, ready to draw: decoded away
+  // from the page's thread into a bitmap that is freed once drawn. What
+  // that cannot decode (an SVG drawing, a damaged file that shows in part)
+  // is drawn from a picture element instead.
+  function decoded(file) {
+    return createImageBitmap(file).catch(function () {
+      return imageOf(file);
+    });
+  }
+
+  function canvasOf(w, h) {
     var canvas = document.createElement("canvas");
-    canvas.width = Math.max(1, Math.round(img.naturalWidth * factor));
-    canvas.height = Math.max(1, Math.round(img.naturalHeight * factor));
+    canvas.width = w;
+    canvas.height = h;
+    return canvas;
+  }
+
+  function release(src) {
+    if (src.close) src.close();
+    else if (src.getContext) src.width = src.height = 0;
+  }
+
+  // The picture drawn at half its size while that is still at least w x h,
+  // each half from the one before. A single draw to less than half the size
+  // would take only some of the pixels (a grainy picture), and asking the
+  // browser for a smoother draw makes it build and keep reduced copies of
+  // the whole photo; halving gives a smooth picture (for a photo, the very
+  // one a draw from a picture element gave) and leaves nothing behind.
+  // Frees the picture; returns the last half.
+  function halved(src, w, h) {
+    var sw = src.naturalWidth || src.width;
+    var sh = src.naturalHeight || src.height;
+    while (sw / 2 >= w && sh / 2 >= h) {
+      sw = Math.max(1, Math.round(sw / 2));
+      sh = Math.max(1, Math.round(sh / 2));
+      var half = canvasOf(sw, sh);
+      half.getContext("2d").drawImage(src, 0, 0, sw, sh);
+      release(src);
+      src = half;
+    }
+    return src;
+  }
+
+  // The picture drawn at `factor` of its size, each side at least a pixel;
+  // JPEG on white, or PNG. Frees the picture.
+  function redraw(src, factor, png) {
+    var w = Math.max(1, Math.round((src.naturalWidth || src.width) * factor));
+    var h = Math.max(1, Math.round((src.naturalHeight || src.height) * factor));
+    var canvas = canvasOf(w, h);
     var g = canvas.getContext("2d");
     if (!png) {
       g.fillStyle = "#fff";
-      g.fillRect(0, 0, canvas.width, canvas.height);
+      g.fillRect(0, 0, w, h);
     }
-    g.drawImage(img, 0, 0, canvas.width, canvas.height);
+    src = halved(src, w, h);
+    g.drawImage(src, 0, 0, w, h);
+    release(src);
     var out = png ? canvas.toDataURL("image/png") : canvas.toDataURL("image/jpeg", 0.88);
-    canvas.width = canvas.height = 0;
+    release(canvas);
     if (out.length < 30) throw new Error(BAD_PICTURE);
     return out;
   }
 
-  function factorOf(img) {
-    return Math.min(1, MAX_SIDE / Math.max(img.naturalWidth, img.naturalHeight));
+  function factorOf(size) {
+    return Math.min(1, MAX_SIDE / Math.max(size.w, size.h));
+  }
+
+  // The picture in the file, of the given size, redrawn to fit in MAX_SIDE.
+  function redrawFile(file, size, png) {
+    return decoded(file).then(function (src) {
+      return redraw(src, factorOf(size), png);
+    });
   }
 
   // The file as a data URL, scaled down when it is large or heavy.
   function readFile(file) {
     return dataURL(file).then(function (url) {
       if (isPdf(file) || isGif(file)) return url;
-      return picture(url).then(function (img) {
-        var small = img.naturalWidth <= MAX_SIDE && img.naturalHeight <= MAX_SIDE;
+      return sizeOf(file).then(function (size) {
+        var small = size.w <= MAX_SIDE && size.h <= MAX_SIDE;
         if (small && file.size < LIGHT_BYTES) return url;
-        return redraw(img, factorOf(img), isPng(file));
+        return redrawFile(file, size, isPng(file));
       });
     });
   }
@@ -115,11 +203,15 @@ var EdUpload = (function () {
     if (isPdf(file)) return Promise.reject(new Error(LOGO_KINDS));
     var still = /^image\/(jpeg|png|webp)$/.test(file.type);
     if (still) return upload(file);
+    // Read first, so that a file that cannot be read is told as such.
     return dataURL(file)
-      .then(picture)
-      .then(function (img) {
-        return put(redraw(img, factorOf(img), true));
-      });
+      .then(function () {
+        return sizeOf(file);
+      })
+      .then(function (size) {
+        return redrawFile(file, size, true);
+      })
+      .then(put);
   }
 
   return { readFile: readFile, upload: upload, uploadLogo: uploadLogo };
