@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uintmax_t kFileMax = 8 << 20;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
     {".html", "text/html; charset=utf-8"},
     {".css", "text/css; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes{{
     {".webp", "image/webp"},
     {".ico", "image/x-icon"},
     {".woff2", "font/woff2"},
+    {".exe", "application/vnd.microsoft.portable-executable"},
 }};
 
 std::string_view typeOf(std::string_view name) {
@@ -120,6 +121,7 @@ http::Reply Content::serve(const http::Request& req) const {
   r.headers.push_back({"Cache-Control", f.fresh ? "no-cache" : "public, max-age=3600"});
   addCommonHeaders(r);
   if (f.page) addPageHeaders(r);
+  if (path.ends_with(".exe")) r.headers.push_back({"Content-Disposition", "attachment"});
   if (status == 200 && req.header("If-None-Match") == f.etag) {
     r.status = 304;
     return r;

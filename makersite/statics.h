@@ -29,7 +29,7 @@ using StaticFiles = std::map<std::string, StaticFile>;
 
 // Reads the folder: every file whose path is made of lowercase letters,
 // digits, "-", "_" and "." (no part starting with a dot) and whose kind is
-// known (html, css, js, json, txt, png, jpg, svg, webp, ico, woff2), each
+// known (html, css, js, json, txt, png, jpg, svg, webp, ico, woff2, exe), each
 // at most 8 MiB. Fails with the problems found, check's among them.
 std::expected<StaticFiles, std::vector<std::string>> loadContent(const std::filesystem::path& dir);
 
