@@ -32,28 +32,57 @@ std::int64_t nowSeconds() {
 }
 
 // One line per reply: the time, method, path, status and how long it took.
-// Nothing else: no address, no header, no key.
+// Nothing else: no address, no header, no key. Lines are gathered and
+// written a batch at a time, at the latest a second after they were made,
+// so that writing the log never holds up a reply.
 class AccessLog {
  public:
+  AccessLog() : thread_([this] { loop(); }) {}
+  ~AccessLog() {
+    {
+      std::lock_guard hold(lock_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
   void line(std::string_view method, std::string_view path, int status,
             std::chrono::microseconds took) {
-    std::string out = isoTime(nowSeconds());
-    out += ' ';
-    out += method;
-    out += ' ';
-    out += path;
-    out += ' ';
-    out += std::to_string(status);
     char ms[32];
     std::snprintf(ms, sizeof ms, " %.1fms\n", static_cast<double>(took.count()) / 1000);
-    out += ms;
+    std::string out = isoTime(nowSeconds());
+    out.append(" ").append(method).append(" ").append(path).append(" ");
+    out.append(std::to_string(status)).append(ms);
     std::lock_guard hold(lock_);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    pending_ += out;
+    if (pending_.size() > kBatch) wake_.notify_one();
   }
 
  private:
+  static constexpr std::size_t kBatch = 64 << 10;
+
+  void loop() {
+    std::unique_lock hold(lock_);
+    for (;;) {
+      wake_.wait_for(hold, std::chrono::seconds(1),
+                     [this] { return done_ || pending_.size() > kBatch; });
+      std::string batch;
+      batch.swap(pending_);
+      bool last = done_;
+      hold.unlock();
+      std::fwrite(batch.data(), 1, batch.size(), stdout);
+      std::fflush(stdout);
+      if (last) return;
+      hold.lock();
+    }
+  }
+
   std::mutex lock_;
+  std::condition_variable wake_;
+  std::string pending_;
+  bool done_ = false;
+  std::thread thread_;
 };
 
 void trouble(const std::string& what) {

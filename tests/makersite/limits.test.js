@@ -176,7 +176,8 @@ test('the access log holds time, method, path, status and duration only', async 
     const { id, key } = (await api.create()).json;
     await api.put(id, key, { src: 'pc', data: record() });
     await api.get(id, 'wrongwrongwrong');
-    await sleep(100);
+    // Lines are written a batch at a time, within a second.
+    for (let i = 0; i < 150 && site.out().split('\n').length < 4; i++) await sleep(20);
     const lines = site.out().trim().split('\n');
     assert.deepEqual(
       lines.map((l) => l.replace(/^\S+ /, '').replace(/ [\d.]+ms$/, '')),
