@@ -338,7 +338,10 @@ void Server::run() {
     stop();
   };
   s.signals.async_wait(onSignal);
-  asio::co_spawn(s.ioc, s.acceptLoop(), asio::detached);
+  // One accept loop per thread, so that new connections are taken in as
+  // fast as the pool can serve them.
+  for (int i = 0; i < std::max(1, s.settings.threads); ++i)
+    asio::co_spawn(s.ioc, s.acceptLoop(), asio::detached);
   std::vector<std::thread> pool;
   for (int i = 1; i < std::max(1, s.settings.threads); ++i) pool.emplace_back([&] { s.ioc.run(); });
   s.ioc.run();
