@@ -59,7 +59,8 @@ test-web:
 
 # The maker's site, its real binary on loopback: each file starts its own
 # site on a port the system chooses (and PostgreSQL on a socket in a
-# temporary folder), so these never wait for the program's fixed port.
+# temporary folder), so these never wait for the program's fixed port. The
+# phone editor's file drives the page in chromium at phone sizes.
 test-site:
 	node --test tests/makersite/
 

@@ -1,5 +1,5 @@
-// The site's route table: the board service, the content folder, and the
-// place of the phone editor.
+// The site's route table: the board service, the phone editor and the
+// content folder.
 #pragma once
 
 #include <string>

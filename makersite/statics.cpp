@@ -60,6 +60,30 @@ std::string etagOf(std::string_view bytes) {
 
 }  // namespace
 
+StaticFile staticFile(std::string bytes, std::string_view name, bool fresh) {
+  StaticFile f{std::move(bytes), std::string(typeOf(name)), "", name.ends_with(".html"), fresh};
+  f.etag = etagOf(f.bytes);
+  return f;
+}
+
+http::Reply sendFile(const StaticFile& f, const http::Request& req, int status) {
+  if (req.method != "GET" && req.method != "HEAD") {
+    http::Reply r = errorReply(405, messages::kMethod);
+    r.headers.push_back({"Allow", "GET, HEAD"});
+    return r;
+  }
+  http::Reply r{status, {{"Content-Type", f.type}, {"ETag", f.etag}}, {}};
+  r.headers.push_back({"Cache-Control", f.fresh ? "no-cache" : "public, max-age=3600"});
+  addCommonHeaders(r);
+  if (f.page) addPageHeaders(r);
+  if (status == 200 && req.header("If-None-Match") == f.etag) {
+    r.status = 304;
+    return r;
+  }
+  r.body = f.bytes;
+  return r;
+}
+
 std::expected<StaticFiles, std::vector<std::string>> loadContent(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::vector<std::string> problems = checkContent(dir);
@@ -80,10 +104,8 @@ std::expected<StaticFiles, std::vector<std::string>> loadContent(const std::file
       problems.push_back(rel + ": cannot be read");
       continue;
     }
-    bool page = rel.ends_with(".html");
-    StaticFile f{std::move(*bytes), std::string(type), "", page, page || rel.ends_with(".json")};
-    f.etag = etagOf(f.bytes);
-    files.emplace("/" + rel, std::move(f));
+    bool fresh = rel.ends_with(".html") || rel.ends_with(".json");
+    files.emplace("/" + rel, staticFile(std::move(*bytes), rel, fresh));
   }
   if (ec) problems.push_back(dir.string() + ": " + ec.message());
   if (!problems.empty()) return std::unexpected(problems);
@@ -116,17 +138,8 @@ http::Reply Content::serve(const http::Request& req) const {
     if (it == files->end()) return errorReply(404, messages::kNotFound);
     status = 404;
   }
-  const StaticFile& f = it->second;
-  http::Reply r{status, {{"Content-Type", f.type}, {"ETag", f.etag}}, {}};
-  r.headers.push_back({"Cache-Control", f.fresh ? "no-cache" : "public, max-age=3600"});
-  addCommonHeaders(r);
-  if (f.page) addPageHeaders(r);
+  http::Reply r = sendFile(it->second, req, status);
   if (path.ends_with(".exe")) r.headers.push_back({"Content-Disposition", "attachment"});
-  if (status == 200 && req.header("If-None-Match") == f.etag) {
-    r.status = 304;
-    return r;
-  }
-  r.body = f.bytes;
   return r;
 }
 

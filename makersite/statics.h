@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/message.h"
@@ -26,6 +27,15 @@ struct StaticFile {
 
 // Files by their address path ("/index.html", "/apps/drovane/ads.json").
 using StaticFiles = std::map<std::string, StaticFile>;
+
+// A file of these bytes, its kind taken from the name's ending: an HTML page
+// is sent with the page headers; a fresh file must be asked for again each
+// time (with its ETag), any other may be kept for an hour.
+StaticFile staticFile(std::string bytes, std::string_view name, bool fresh);
+
+// Answers a GET or HEAD with the file and the status given, or 304 when
+// If-None-Match holds its ETag; any other method gets 405.
+http::Reply sendFile(const StaticFile& file, const http::Request& req, int status = 200);
 
 // Reads the folder: every file whose path is made of lowercase letters,
 // digits, "-", "_" and "." (no part starting with a dot) and whose kind is
