@@ -31,7 +31,10 @@ function apiSuite(name, store) {
   // Every key handed out, to look for in the database afterwards.
   const keys = [];
 
-  const started = (extra = []) => startSite([...st.args, '--limit', 'put=off', '--limit', 'get=off', '--limit', 'create=off', ...extra]);
+  // The limits have tests of their own; here 100 puts at once come from one
+  // address on 100 connections.
+  const started = () =>
+    startSite([...st.args, '--limit', 'put=off', '--limit', 'get=off', '--limit', 'create=off', '--max-per-address', '200']);
   async function newBoard() {
     const r = await api.create();
     assert.equal(r.status, 201, r.body);

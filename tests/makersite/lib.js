@@ -16,16 +16,21 @@ const CONTENT = path.join(ROOT, 'makersite', 'content');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Every site this process started; a test file that ends early (a failure,
+// a time-out) still stops them.
+const running = new Set();
+process.on('exit', () => {
+  for (const p of running) if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+});
+
 function tempDir(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `makersite-${name}-`));
 }
 
-// Starts the site with the arguments given after its --listen, through the
-// wrapper command when one is given (e.g. faketime); resolves
+// Starts the site with the arguments given after its --listen; resolves
 // { proc, port, out(), err(), exited } once it listens.
-function startSite(args, { env = {}, wrap = [] } = {}) {
-  const argv = [...wrap, BIN, '--listen', '127.0.0.1:0', ...args];
-  const proc = spawn(argv[0], argv.slice(1), {
+function startSite(args, { env = {} } = {}) {
+  const proc = spawn(BIN, ['--listen', '127.0.0.1:0', ...args], {
     env: { PATH: process.env.PATH, LANG: 'C.UTF-8', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -33,7 +38,13 @@ function startSite(args, { env = {}, wrap = [] } = {}) {
   let err = '';
   proc.stdout.on('data', (d) => (out += d));
   proc.stderr.on('data', (d) => (err += d));
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  running.add(proc);
+  const exited = new Promise((resolve) =>
+    proc.on('exit', (code, signal) => {
+      running.delete(proc);
+      resolve({ code, signal });
+    }),
+  );
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`makersite did not start: ${err}`)), 10000);
     const look = () => {

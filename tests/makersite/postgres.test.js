@@ -64,7 +64,7 @@ apiSuite('postgresql', pgStore);
 test('postgresql: two site processes on one database give each revision once and read each other\'s writes', async (t) => {
   const st = await pgStore();
   if (st.skip) return t.skip(st.skip);
-  const args = [...st.args, '--limit', 'put=off'];
+  const args = [...st.args, '--limit', 'put=off', '--max-per-address', '200'];
   const a = await startSite(args);
   const b = await startSite(args);
   try {

@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { apiSuite } = require('./api.suite.js');
 const { tempDir, startSite, stopSite, boards, record, CONTENT } = require('./lib.js');
+const { faketimeLibrary } = require('../e2e/fakeclock.js');
 
 function sqliteStore() {
   const dir = tempDir('sqlite');
@@ -56,7 +57,7 @@ test('sqlite: the secret file is made at first start with mode 0600, and one rea
 test('sqlite: kill -9 during a storm of puts leaves a sound file and every acknowledged revision', async () => {
   const st = sqliteStore();
   try {
-    let site = await startSite([...st.args, '--limit', 'put=off']);
+    let site = await startSite([...st.args, '--limit', 'put=off', '--max-per-address', '200']);
     let api = boards(site.port);
     const { id, key } = (await api.create()).json;
     const acked = new Map();
@@ -100,10 +101,15 @@ test('sqlite: kill -9 during a storm of puts leaves a sound file and every ackno
 });
 
 test('sqlite: housekeeping removes boards never written within a day, and boards unread for 180 days', async (t) => {
-  const faketime = spawnSync('sh', ['-c', 'command -v faketime']).status === 0;
-  if (!faketime) return t.skip('faketime is not installed');
+  let library;
+  try {
+    library = faketimeLibrary();
+  } catch (e) {
+    return t.skip(e.message);
+  }
   const st = sqliteStore();
-  const at = (days) => ['faketime', '-f', `+${days}d`];
+  // The wall clock moved on by whole days; the monotonic clock stays real.
+  const at = (days) => ({ LD_PRELOAD: library, FAKETIME: `+${days}d`, FAKETIME_DONT_FAKE_MONOTONIC: '1' });
   try {
     let site = await startSite(st.args);
     let api = boards(site.port);
@@ -115,7 +121,7 @@ test('sqlite: housekeeping removes boards never written within a day, and boards
     assert.equal(sql(st.db, 'SELECT count(*) FROM boards'), '3');
 
     // Two days on: the board never written is gone, the others stay.
-    const later = (days) => startSite(st.args, { wrap: at(days) });
+    const later = (days) => startSite(st.args, { env: at(days) });
     site = await later(2);
     api = boards(site.port);
     assert.equal((await api.get(unwritten.id, unwritten.key)).status, 403);
