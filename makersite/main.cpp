@@ -141,7 +141,8 @@ int serve(const Options& o) {
   }
   auto files = loadContent(o.content);
   if (!files) {
-    for (const auto& p : files.error()) std::cerr << "makersite: " << o.content.string() << "/" << p << "\n";
+    for (const auto& p : files.error())
+      std::cerr << "makersite: " << o.content.string() << "/" << p << "\n";
     std::cerr << "makersite: the content folder is not served until it passes\n";
     return 1;
   }
@@ -159,9 +160,8 @@ int serve(const Options& o) {
 
   SiteHooks hooks{
       .bodyLimit = bodyLimit,
-      .handle = [&](http::Request& req, const std::string& client) {
-        return route(site, req, client);
-      },
+      .handle = [&](http::Request& req,
+                    const std::string& client) { return route(site, req, client); },
       .log = [&](std::string_view m, std::string_view p, int s,
                  std::chrono::microseconds t) { log.line(m, p, s, t); },
       .reload =

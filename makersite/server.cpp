@@ -28,9 +28,9 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace wire = boost::beast::http;
 using tcp = asio::ip::tcp;
-using beast::error_code;
 using asio::awaitable;
 using asio::use_awaitable;
+using beast::error_code;
 
 // The largest request header, all lines together.
 constexpr std::uint32_t kHeaderLimit = 16 << 10;
@@ -93,7 +93,10 @@ std::optional<std::string> clientKey(std::string_view address) {
 
 struct Server::Impl {
   Impl(ServerSettings s, SiteHooks h)
-      : settings(s), hooks(std::move(h)), ioc(std::max(1, s.threads)), acceptor(ioc),
+      : settings(s),
+        hooks(std::move(h)),
+        ioc(std::max(1, s.threads)),
+        acceptor(ioc),
         signals(ioc) {}
 
   ServerSettings settings;
@@ -192,8 +195,8 @@ struct Server::Impl {
           co_return co_await refuse(*c, 408, messages::kTooSlow, "-", "-", since);
         if (ec == wire::error::header_limit)
           co_return co_await refuse(*c, 431, messages::kBadRequest, "-", "-", since);
-        if (begun && !c->expired && ec != wire::error::end_of_stream &&
-            ec != asio::error::eof && ec != asio::error::connection_reset)
+        if (begun && !c->expired && ec != wire::error::end_of_stream && ec != asio::error::eof &&
+            ec != asio::error::connection_reset)
           co_return co_await refuse(*c, 400, messages::kBadRequest, "-", "-", since);
         co_return co_await closeGently(*c);
       }
@@ -230,7 +233,8 @@ struct Server::Impl {
         if (ec == wire::error::end_of_stream || ec == asio::error::eof ||
             ec == asio::error::connection_reset)
           co_return co_await closeGently(*c);
-        if (ec) co_return co_await refuse(*c, 400, messages::kBadRequest, req.method, req.path, since);
+        if (ec)
+          co_return co_await refuse(*c, 400, messages::kBadRequest, req.method, req.path, since);
       }
       req.readBody = [body = std::move(msg.body())](std::string& out) mutable {
         out = std::move(body);
