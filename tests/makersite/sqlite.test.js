@@ -107,6 +107,8 @@ test("sqlite: kill -9 during a storm of puts leaves a sound file and every ackno
 });
 
 test("sqlite: housekeeping removes boards never written within a day, and boards unread for 180 days", async (t) => {
+  // A checked build (make asan) runs without preloads.
+  if (process.env.MAKERSITE_NO_PRELOAD) return t.skip("no preloaded clock in this run");
   let library;
   try {
     library = faketimeLibrary();
