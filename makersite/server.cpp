@@ -51,18 +51,24 @@ struct Conn : std::enable_shared_from_this<Conn> {
   tcp::socket sock;
   asio::steady_timer timer;
   bool expired = false;
+  // Which deadline is current: one that fired just as its operation ended
+  // may run after the next was set, and must then do nothing.
+  unsigned generation = 0;
 
   void arm(std::chrono::milliseconds limit) {
     expired = false;
     timer.expires_after(limit);
-    timer.async_wait([self = shared_from_this()](error_code ec) {
-      if (ec) return;
+    timer.async_wait([self = shared_from_this(), mine = ++generation](error_code ec) {
+      if (ec || mine != self->generation) return;
       self->expired = true;
       error_code ignored;
       self->sock.cancel(ignored);
     });
   }
-  void disarm() { timer.cancel(); }
+  void disarm() {
+    ++generation;
+    timer.cancel();
+  }
 };
 
 wire::response<wire::string_body> toWire(http::Reply& rep, unsigned version, bool keepAlive,
