@@ -218,6 +218,28 @@ test("connections beyond the cap of one address, or of all, get 503 and are clos
   });
 });
 
+test("bodies beyond the memory set aside for them all get 503 before they are read", async () => {
+  await withSite(["--max-body-mib", "2", "--limit", "put=off"], async (site) => {
+    const api = boards(site.port, "127.0.7.1");
+    const { id, key } = (await api.create()).json;
+    // Two puts of 1 MiB that never send their bodies hold the 2 MiB.
+    const stalled = [1, 2].map((i) =>
+      raw(
+        site.port,
+        [
+          `PUT /vik/board/${id} HTTP/1.1\r\nHost: x\r\nX-Key: ${key}\r\nContent-Length: 1048576\r\n\r\n{`
+        ],
+        { from: `127.0.7.${1 + i}` }
+      )
+    );
+    await sleep(300);
+    const r = await api.put(id, key, { src: "pc", data: record() });
+    assert.deepEqual([r.status, r.json], [503, { error: BUSY }]);
+    assert.equal((await api.get(id, key)).status, 200);
+    for (const s of stalled) s.catch(() => {});
+  });
+});
+
 test("the access log holds time, method, path, status and duration only", async () => {
   await withSite([], async (site) => {
     const api = boards(site.port, "127.0.6.1");
