@@ -30,7 +30,7 @@ const char* const kUsage =
     "usage: makersite --listen HOST:PORT --db sqlite:PATH|postgresql://... --content DIR\n"
     "                 [--secret FILE] [--threads N] [--trust-proxy]\n"
     "                 [--limit create|get|put|key=N/SECONDS|off]...\n"
-    "                 [--max-connections N] [--max-per-address N]\n"
+    "                 [--max-connections N] [--max-per-address N] [--max-body-mib N]\n"
     "       makersite check DIR\n";
 
 std::expected<Options, std::string> parseOptions(const std::vector<std::string>& args) {
@@ -67,6 +67,10 @@ std::expected<Options, std::string> parseOptions(const std::vector<std::string>&
       if (!n) return bad(a + " takes 1 to 1000000");
       (a == "--max-connections" ? o.server.maxConnections : o.server.maxPerAddress) =
           static_cast<std::size_t>(*n);
+    } else if (a == "--max-body-mib") {
+      auto n = whole(v, 1, 1 << 20);
+      if (!n) return bad("--max-body-mib takes 1 to 1048576");
+      o.server.maxBodyBytes = static_cast<std::size_t>(*n) << 20;
     } else if (a == "--limit") {
       auto eq = v.find('=');
       auto kind = limitNamed(std::string_view(v).substr(0, eq));

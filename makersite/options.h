@@ -1,7 +1,7 @@
 // The command line of the site:
 //   makersite --listen HOST:PORT --db sqlite:PATH|postgresql://... --content DIR
 //             [--secret FILE] [--threads N] [--trust-proxy] [--limit KIND=N/SECONDS|off]...
-//             [--max-connections N] [--max-per-address N]
+//             [--max-connections N] [--max-per-address N] [--max-body-mib N]
 //   makersite check DIR
 #pragma once
 

@@ -3,6 +3,7 @@
 // Asio's coroutine header needs std::exchange before it is seen.
 #include <utility>
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -51,18 +52,41 @@ struct Conn : std::enable_shared_from_this<Conn> {
   tcp::socket sock;
   asio::steady_timer timer;
   bool expired = false;
+  // Which deadline is current: one that fired just as its operation ended
+  // may run after the next was set, and must then do nothing.
+  unsigned generation = 0;
 
   void arm(std::chrono::milliseconds limit) {
     expired = false;
     timer.expires_after(limit);
-    timer.async_wait([self = shared_from_this()](error_code ec) {
-      if (ec) return;
+    timer.async_wait([self = shared_from_this(), mine = ++generation](error_code ec) {
+      if (ec || mine != self->generation) return;
       self->expired = true;
       error_code ignored;
       self->sock.cancel(ignored);
     });
   }
-  void disarm() { timer.cancel(); }
+  void disarm() {
+    ++generation;
+    timer.cancel();
+  }
+};
+
+// Room for one request's body in the shared budget, given back when the
+// request is done with, however its connection ends.
+struct BodyRoom {
+  std::atomic<std::size_t>& total;
+  std::size_t held = 0;
+  // Sets aside n bytes; false when that would go beyond max.
+  bool take(std::size_t n, std::size_t max) {
+    std::size_t now = total.load();
+    do {
+      if (now + n > max) return false;
+    } while (!total.compare_exchange_weak(now, now + n));
+    held = n;
+    return true;
+  }
+  ~BodyRoom() { total -= held; }
 };
 
 wire::response<wire::string_body> toWire(http::Reply& rep, unsigned version, bool keepAlive,
@@ -108,6 +132,9 @@ struct Server::Impl {
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::signal_set> signals;
   std::size_t nextContext = 0;
+
+  // The bytes of request bodies that connections hold or are reading.
+  std::atomic<std::size_t> bodyBytes{0};
 
   std::mutex countLock;
   std::size_t open = 0;
@@ -216,9 +243,13 @@ struct Server::Impl {
         req.headers.push_back({std::string(text(f.name_string())), std::string(text(f.value()))});
 
       std::size_t limit = hooks.bodyLimit(req);
+      BodyRoom room{bodyBytes};
       if (!parser.is_done()) {
-        if (auto length = parser.content_length(); length && *length > limit)
+        auto length = parser.content_length();
+        if (length && *length > limit)
           co_return co_await refuse(*c, 413, messages::kTooLarge, req.method, req.path, since);
+        if (!room.take(length ? static_cast<std::size_t>(*length) : limit, settings.maxBodyBytes))
+          co_return co_await refuse(*c, 503, messages::kBusy, req.method, req.path, since);
         parser.body_limit(limit);
         if (beast::iequals(msg[wire::field::expect], "100-continue")) {
           wire::response<wire::empty_body> cont{wire::status::continue_, msg.version()};
@@ -252,6 +283,7 @@ struct Server::Impl {
       } catch (...) {
         failed = true;
       }
+      req.readBody = nullptr;  // the body is no longer needed
       if (failed)
         co_return co_await refuse(*c, 500, messages::kStoreFailed, req.method, req.path, since);
       bool keepAlive = msg.keep_alive() && !rep.close;

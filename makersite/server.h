@@ -25,6 +25,9 @@ struct ServerSettings {
   std::chrono::milliseconds writeTime{30000};   // for sending one reply
   std::size_t maxConnections = 20000;
   std::size_t maxPerAddress = 64;
+  // The request bodies held in memory at once, all connections together;
+  // a body that would go beyond gets 503 before it is read.
+  std::size_t maxBodyBytes = 256 << 20;
   // Behind a reverse proxy on this computer: a request that comes from a
   // loopback address and carries X-Real-IP is counted as that address's,
   // and the connection caps are the proxy's to keep (every connection comes

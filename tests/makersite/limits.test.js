@@ -179,17 +179,19 @@ test("behind a trusted proxy the limits count the address it names in X-Real-IP"
 test("connections beyond the cap of one address, or of all, get 503 and are closed; the rest go on", async () => {
   await withSite(["--max-per-address", "4", "--max-connections", "8"], async (site) => {
     const held = [];
+    // A held connection has had one answer, so the site has counted it, and
+    // stays open, kept alive.
     const hold = (from) =>
       new Promise((resolve) => {
         const s = net.connect({ port: site.port, host: "127.0.0.1", localAddress: from }, () =>
-          resolve(s)
+          s.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n")
         );
+        s.once("data", () => resolve(s));
         s.on("error", () => {});
         held.push(s);
       });
     try {
       for (let i = 0; i < 4; i++) await hold("127.0.5.1");
-      await sleep(100);
       const over = parse(
         await raw(site.port, ["GET / HTTP/1.1\r\nHost: x\r\n\r\n"], { from: "127.0.5.1" })
       );
@@ -198,7 +200,6 @@ test("connections beyond the cap of one address, or of all, get 503 and are clos
       assert.match(over.head, /Retry-After: 5/i);
       assert.equal((await call(site.port, "/", { from: "127.0.5.2" })).status, 200);
       for (let i = 0; i < 4; i++) await hold(`127.0.5.${3 + i}`);
-      await sleep(100);
       const full = parse(
         await raw(site.port, ["GET / HTTP/1.1\r\nHost: x\r\n\r\n"], { from: "127.0.5.9" })
       );
@@ -206,8 +207,36 @@ test("connections beyond the cap of one address, or of all, get 503 and are clos
     } finally {
       for (const s of held) s.destroy();
     }
-    await sleep(200);
-    assert.equal((await call(site.port, "/", { from: "127.0.5.1" })).status, 200);
+    // Once the held ones are closed, the address is let in again.
+    let again;
+    for (let i = 0; i < 50; i++) {
+      again = await call(site.port, "/", { from: "127.0.5.1" });
+      if (again.status === 200) break;
+      await sleep(40);
+    }
+    assert.equal(again.status, 200);
+  });
+});
+
+test("bodies beyond the memory set aside for them all get 503 before they are read", async () => {
+  await withSite(["--max-body-mib", "2", "--limit", "put=off"], async (site) => {
+    const api = boards(site.port, "127.0.7.1");
+    const { id, key } = (await api.create()).json;
+    // Two puts of 1 MiB that never send their bodies hold the 2 MiB.
+    const stalled = [1, 2].map((i) =>
+      raw(
+        site.port,
+        [
+          `PUT /vik/board/${id} HTTP/1.1\r\nHost: x\r\nX-Key: ${key}\r\nContent-Length: 1048576\r\n\r\n{`
+        ],
+        { from: `127.0.7.${1 + i}` }
+      )
+    );
+    await sleep(300);
+    const r = await api.put(id, key, { src: "pc", data: record() });
+    assert.deepEqual([r.status, r.json], [503, { error: BUSY }]);
+    assert.equal((await api.get(id, key)).status, 200);
+    for (const s of stalled) s.catch(() => {});
   });
 });
 

@@ -77,7 +77,13 @@ test("sqlite: kill -9 during a storm of puts leaves a sound file and every ackno
       }
     };
     const writers = Array.from({ length: 8 }, (_, w) => writer(w));
-    while (acked.size < 60) await new Promise((r) => setTimeout(r, 5));
+    for (let waited = 0; acked.size < 60; waited += 5) {
+      if (waited >= 20000) {
+        killed = true;
+        assert.fail(`only ${acked.size} puts were acknowledged in 20 s`);
+      }
+      await new Promise((r) => setTimeout(r, 5));
+    }
     site.proc.kill("SIGKILL");
     killed = true;
     await site.exited;
