@@ -69,7 +69,10 @@ async function session() {
         errors.push(`dialog: ${d.message()}`);
         d.dismiss().catch(() => {});
       });
-      if (at !== undefined) await page.clock.install({ time: new Date(at) });
+      // The clock runs between install and pauseAt, and pausing can only go
+      // forward: install it a minute early, so that a slow machine never
+      // finds the moment already past.
+      if (at !== undefined) await page.clock.install({ time: new Date(at) - 60000 });
       if (at !== undefined) await page.clock.pauseAt(new Date(at));
       await page.goto(BASE + '/' + query);
       if (wait)
