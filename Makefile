@@ -2,6 +2,8 @@
 # make test   install what is missing, build, run every test layer
 # make bench  build and print the benchmark figures
 # make windows  cross-build build/windows/Melvora.exe (also part of make test)
+# make installer  the Windows installer, build/windows/Melvora-Setup-<version>.exe
+# make deb    the Debian package, build/melvora_<version>_<arch>.deb
 # make site   build and start the maker's site on an SQLite file in build/site
 #             with the sample content folder (SITE_PORT, default 8080)
 # make format rewrite the C++ and JavaScript files with their formatters
@@ -17,7 +19,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= $(if $(QUICK),60,600)
 SITE_PORT ?= 8080
 
-.PHONY: all deps build windows run site format test test-tools test-server test-web test-site test-e2e asan fuzz bench clean
+.PHONY: all deps build windows installer deb run site format test test-tools test-server test-web test-site test-e2e asan fuzz bench clean
 
 all: build
 
@@ -31,6 +33,12 @@ build: deps
 windows: deps
 	@scripts/build-windows
 
+installer: windows
+	@scripts/build-installer
+
+deb: build
+	@scripts/build-deb $(BUILD)
+
 run: build
 	$(BUILD)/melvora
 
@@ -39,7 +47,7 @@ site: build
 	$(BUILD)/makersite --listen 127.0.0.1:$(SITE_PORT) --db sqlite:$(BUILD)/site/boards.db \
 	  --content makersite/content
 
-test: build windows
+test: build windows installer deb
 	@$(MAKE) --no-print-directory test-tools test-server test-web test-site test-e2e asan
 
 # The repository's own rules: includes point down the layers, and every C++
@@ -72,14 +80,16 @@ test-e2e:
 # program with an environment of their own and never see how it ends, so
 # there it runs through a wrapper that sets the checks and sends every report
 # to a file under reports/; any such file fails the run. Every end-to-end
-# file runs but windows.test.js, which runs the Windows build under wine (and
-# so do the maker's site's tests, through a wrapper of its own); the
+# file runs but those of the Windows build and its installer under wine and
+# of the Debian package, which run builds of their own (and so do the maker's
+# site's tests, through a wrapper of its own); the
 # tests on a fake clock are skipped (MELVORA_NO_PRELOAD), since the checked
 # program hangs at start with libfaketime preloaded.
 ASAN_DIR = $(abspath $(ASAN_BUILD))
 ASAN_CHECKS = halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 UBSAN_CHECKS = halt_on_error=1:abort_on_error=1:print_stacktrace=1
-ASAN_E2E = $(filter-out tests/e2e/windows.test.js,$(wildcard tests/e2e/*.test.js))
+ASAN_E2E = $(filter-out tests/e2e/windows.test.js tests/e2e/installer.test.js tests/e2e/deb.test.js,\
+  $(wildcard tests/e2e/*.test.js))
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=address,undefined >/dev/null

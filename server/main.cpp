@@ -5,13 +5,16 @@
 #include "shell/token.h"
 #include "startup.h"
 
-int main() {
+int main(int argc, char** argv) {
   auto& id = shell::app();
   id.mainPage = assets::mainPage;
+  id.kitPage = assets::kitPage;
   id.coreScript = assets::coreScript;
   id.emblem = assets::emblem;
   id.logo = assets::logo;
+  auto mode = startup::modeOf({argv + 1, argv + argc});
+  if (mode == startup::Mode::quit) return startup::stopRunning();
   shell::token();  // made now, before any task can ask for it
-  startup::run();
+  startup::run(mode);
   return 0;
 }

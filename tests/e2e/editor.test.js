@@ -517,7 +517,11 @@ function fullBoard({ slides = 3, long = false } = {}) {
 test('every input, select and text area has an accessible name', async () => {
   const { page, context } = await openEditor(s, { doc: fullBoard({ slides: 4 }) });
   try {
-    // The about dialog in first-run mode shows its checkbox too.
+    // The settings dialog with its own-place fields and its minutes box
+    // shown, and the about dialog in first-run mode with its checkbox.
+    await page.evaluate(() => EdSettings.openSettings());
+    await page.selectOption('#sCity', 'custom');
+    await page.getByText('דקות אחרי השקיעה', { exact: true }).click();
     await page.evaluate(() => Base.showAbout(true));
     const cdp = await context.newCDPSession(page);
     try {
@@ -548,33 +552,86 @@ test('every input, select and text area has an accessible name', async () => {
         (name ? named : unnamed).push(name ? name : what);
       }
       assert.deepEqual(unnamed, []);
-      // Only the file picker of the backups is never shown; its name is its own.
-      assert.deepEqual(notShown, [{ what: 'input#bFile[file]', label: 'קובץ גיבוי' }]);
+      // Only the file pickers are never shown; their names are their own.
+      assert.deepEqual(notShown, [
+        { what: 'input#mFile[file]', label: 'קבצים להוספה' },
+        { what: 'input#sLogoFile[file]', label: 'קובץ הלוגו' },
+        { what: 'input#bFile[file]', label: 'קובץ גיבוי' },
+      ]);
       assert.deepEqual([...new Set(named)].sort(), [
+        'אזור אמצע (הגדול)',
+        'אזור זמן',
+        'אזור ימין',
+        'אזור שמאל',
         'איזה זמן',
         'איך קובעים את השעה',
+        'בורדו',
+        'דף יומי',
+        'דקות אחרי השקיעה',
+        'הדלקת נרות: כמה דקות לפני השקיעה',
         'הטקסט',
         'הטקסט (לא חובה)',
+        'המקום בארץ ישראל (לפרשת השבוע ולחגים)',
+        'הנץ החמה',
         'השעה',
+        'זמן טלית ותפילין',
+        'חום עתיק',
         'חמישי',
+        'חצות היום',
+        'ירוק',
         'כותרת',
+        'כותרת הרשימה (במקום "תפילות היום")',
+        'כחול וזהב',
         'כמה דקות',
+        'כמה דקות אחרי השקיעה',
+        'כמה דקות של שקט אחרי כל תפילה (0 = בלי)',
+        'כמה שניות כל מודעה',
+        'כמה שניות כל תמונה או דף',
+        'להחשיך את המסך בלילה',
+        'להראות את זמני היום',
+        'להראות את רשימת התפילות',
+        'להראות גם את זמן רבנו תם (72 דקות)',
+        'להראות הדלקת נרות וצאת השבת',
+        'להראות שניות בשעון',
+        'לעגל זמני תפילות לחמש דקות (לפני זמן כלפי מטה, אחרי זמן כלפי מעלה)',
         'לפני או אחרי',
+        'מהירות השורה הרצה',
         'מוצגת',
+        'מנחה גדולה',
+        'מנחה קטנה',
         'משעה',
         'מתאריך',
+        'סגול',
         'סוג המודעה',
+        'סוף הלילה',
+        'סוף זמן ק״ש גר״א',
+        'סוף זמן ק״ש מג״א',
+        'סוף זמן תפילה גר״א',
+        'סוף זמן תפילה מג״א',
         'עד שעה',
         'עד תאריך',
+        'עיר',
+        'עלות השחר',
+        'פלג המנחה',
+        'צאת הכוכבים',
+        'צאת הכוכבים (8.5°)',
+        'קו אורך (מזרח +)',
+        'קו רוחב (צפון +)',
         'קראתי ואני מסכים/ה לתנאי השימוש',
         'ראשון',
         'רביעי',
         'שבת',
+        'שורה מתחת לשם (לא חובה)',
         'שורה קטנה',
+        'שחור וזהב',
         'שישי',
         'שלישי',
+        'שם בית הכנסת או המוסד',
+        'שם המקום',
         'שם התפילה',
         'שני',
+        'שקיעה',
+        'תחילת הלילה',
       ]);
     } finally {
       await cdp.detach();

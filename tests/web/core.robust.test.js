@@ -53,11 +53,14 @@ const SETTINGS_KEYS = [
   "round5",
   "theme",
   "tiles",
+  "daf",
   "wz",
   "secs",
   "showSec",
   "ticker",
   "tickSpeed",
+  "night",
+  "quiet",
   "showPray",
   "showZ",
   "showShab",
@@ -120,6 +123,8 @@ const TEXTS = [
   "none",
   "pray",
   "zmanim",
+  "z",
+  "line",
   "candle",
   "out",
   "netz",
@@ -279,8 +284,13 @@ function checkShape(d) {
     assert.ok(Core.okDate(k) && typeof t === "string" && t.length <= 60);
   for (const k of ["shul", "sub", "cname", "ticker", "prayTitle", "logo"])
     assert.equal(typeof d.settings[k], "string");
-  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "mediaSecs"])
+  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "quiet", "mediaSecs"])
     assert.ok(Number.isFinite(d.settings[k]));
+  const night = d.settings.night;
+  assert.deepEqual(Object.keys(night), ["on", "t1", "t2", "days"]);
+  assert.equal(typeof night.on, "boolean");
+  assert.ok(Core.okTime(night.t1) && Core.okTime(night.t2));
+  assert.match(night.days, /^0?1?2?3?4?5?6?$/);
 }
 
 // Hand-made damage: prototype members at every level and texts of a million

@@ -23,6 +23,8 @@ var Base = (function () {
   var askAction = null;
   var firstRunDone = null;
   var beatTimer = 0;
+  // What the last press of a pointer began on.
+  var pressedOn = null;
 
   function noop() {}
 
@@ -182,6 +184,14 @@ var Base = (function () {
     if (firstRunDone) firstRunDone();
   }
 
+  function isBusy() {
+    return !$("busy").hidden;
+  }
+
+  function onPress(event) {
+    pressedOn = event.target;
+  }
+
   function onClick(event) {
     var target = event.target;
     if (!(target instanceof Element)) return;
@@ -191,7 +201,9 @@ var Base = (function () {
       return;
     }
     if (target.classList.contains("overlay")) {
-      if (target.id !== "about") close(target.id);
+      // Only a press that began on the dim area itself closes the dialog:
+      // a drag out of a field does not, nor a click while the window is busy.
+      if (target.id !== "about" && pressedOn === target && !isBusy()) close(target.id);
       return;
     }
     var link = target.closest("a[href]");
@@ -205,7 +217,7 @@ var Base = (function () {
   // Escape closes the last open dialog, unless it holds the first-run terms;
   // with no dialog open it hides the toast.
   function onKey(event) {
-    if (event.key !== "Escape") return;
+    if (event.key !== "Escape" || isBusy()) return;
     var shown = Array.prototype.filter.call(
       document.querySelectorAll(".overlay"),
       function (overlay) {
@@ -257,6 +269,7 @@ var Base = (function () {
   }
 
   function wire() {
+    document.addEventListener("pointerdown", onPress, true);
     document.addEventListener("click", onClick);
     document.addEventListener("keydown", onKey);
     $("toastBtns").addEventListener("click", onToastButton);

@@ -46,6 +46,7 @@ var Editor = (function () {
   function all() {
     EdRows.draw();
     EdSlides.draw();
+    EdMedia.draw();
     EdTicker.draw();
     drawHooks.forEach(function (draw) {
       draw(D);
@@ -159,7 +160,8 @@ var Editor = (function () {
       save: save,
       all: all,
       replace: replace,
-      keep: keep
+      keep: keep,
+      openSettings: EdSettings.openSettings
     };
   }
 
@@ -171,8 +173,11 @@ var Editor = (function () {
     EdStore.onStored(announce);
     EdRows.start(ctx);
     EdSlides.start(ctx);
+    EdMedia.start(ctx);
     EdTicker.start(ctx);
     EdBackups.start(ctx);
+    EdSettings.start(ctx);
+    onFirstRun(EdSettings.openSettings);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
