@@ -15,6 +15,8 @@
 #include "shell/identity.h"
 #include "shell/liveness.h"
 #include "shell/windows.h"
+#include "site/news.h"
+#include "site/relay.h"
 
 namespace startup {
 namespace {
@@ -58,6 +60,13 @@ void openFirstWindow(const std::string& url) {
   // The address still went to the system's default browser, if there is one;
   // the user must know where the board is in case nothing opened.
   platform::messageBox(shell::app().appTitle, std::string(service::messages::kNoBrowser) + url);
+}
+
+// The site channel's routes for the service's table.
+service::SiteRoutes siteRoutes() {
+  return {.news = site::newsRoute, .remote = [](http::Request& req, const site::ReadBody& read) {
+            return site::remoteRoute(req, read);
+          }};
 }
 
 }  // namespace
@@ -119,7 +128,7 @@ void run() {
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   std::thread(openFirstWindow, editorURL()).detach();
-  auto handle = service::handler(quitNow);
+  auto handle = service::handler(quitNow, siteRoutes());
   std::thread([] { shell::watchWindows(quitNow); }).detach();
   http::serve(*listener, handle, kHeaderTimeout);
 }

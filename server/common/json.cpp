@@ -327,6 +327,26 @@ bool parseRecord(std::string_view text, std::span<const Member> members) {
   }
 }
 
+std::optional<std::vector<std::string_view>> parseList(std::string_view text) {
+  auto first = parseValue(text);
+  if (!first || !first->starts_with('[')) return std::nullopt;
+  // Valid JSON by now: the walk only finds where each item lies.
+  std::vector<std::string_view> items;
+  Scanner s(*first);
+  s.take('[');
+  s.space();
+  if (s.peek(']')) return items;
+  for (;;) {
+    s.space();
+    std::string_view item = *firstValue(first->substr(s.at));
+    items.push_back(item);
+    s.at += item.size();
+    s.space();
+    if (s.take(']')) return items;
+    s.take(',');
+  }
+}
+
 std::string unescape(std::string_view token) {
   std::string_view in = token.substr(1, token.size() - 2);
   std::string out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,11 @@ std::optional<std::string_view> parseValue(std::string_view text);
 // bits). A lone surrogate escape in a string read into a target becomes
 // U+FFFD. False on failure; targets may then be partly filled.
 bool parseRecord(std::string_view text, std::span<const Member> members);
+
+// The exact texts of the items of the first JSON value of `text`, in order,
+// when that value is a valid list (see parseValue); nothing otherwise. The
+// views point into text.
+std::optional<std::vector<std::string_view>> parseList(std::string_view text);
 
 // The content of a JSON string token (quotes included, escapes as sent),
 // unescaped; lone surrogate escapes become U+FFFD. The token must be valid.
