@@ -517,7 +517,12 @@ function fullBoard({ slides = 3, long = false } = {}) {
 test('every input, select and text area has an accessible name', async () => {
   const { page, context } = await openEditor(s, { doc: fullBoard({ slides: 4 }) });
   try {
-    // The about dialog in first-run mode shows its checkbox too.
+    // The remote update dialog with a link shows its field, and the about
+    // dialog in first-run mode its checkbox.
+    await page.evaluate(() => {
+      Editor.doc().settings.remote = { id: 'abcd1234', key: 'k1234567890', rev: 0 };
+      Base.$('remoteBtn').click();
+    });
     await page.evaluate(() => Base.showAbout(true));
     const cdp = await context.newCDPSession(page);
     try {
@@ -555,6 +560,7 @@ test('every input, select and text area has an accessible name', async () => {
         'איך קובעים את השעה',
         'הטקסט',
         'הטקסט (לא חובה)',
+        'הקישור',
         'השעה',
         'חמישי',
         'כותרת',

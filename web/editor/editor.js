@@ -173,10 +173,15 @@ var Editor = (function () {
     EdSlides.start(ctx);
     EdTicker.start(ctx);
     EdBackups.start(ctx);
+    EdRemote.start(ctx);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
       Base.showAbout(false);
+    });
+    Base.$("updTop").addEventListener("click", function () {
+      Base.showAbout(false);
+      Base.$("updBtn").click();
     });
     channel = Base.boardChannel(onOtherStore);
     setInterval(checkDay, DAY_CHECK_MS);
