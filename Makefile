@@ -2,6 +2,8 @@
 # make test   install what is missing, build, run every test layer
 # make bench  build and print the benchmark figures
 # make windows  cross-build build/windows/Melvora.exe (also part of make test)
+# make site   build and start the maker's site on an SQLite file in build/site
+#             with the sample content folder (SITE_PORT, default 8080)
 # make format rewrite the C++ and JavaScript files with their formatters
 # make asan   the program and unit tests with address and undefined-behaviour
 #             checks, run through the unit and end-to-end tests (also part
@@ -13,8 +15,9 @@ JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= $(if $(QUICK),60,600)
+SITE_PORT ?= 8080
 
-.PHONY: all deps build windows run format test test-tools test-server test-web test-e2e asan fuzz bench clean
+.PHONY: all deps build windows run site format test test-tools test-server test-web test-site test-e2e asan fuzz bench clean
 
 all: build
 
@@ -31,8 +34,13 @@ windows: deps
 run: build
 	$(BUILD)/melvora
 
+site: build
+	@mkdir -p $(BUILD)/site
+	$(BUILD)/makersite --listen 127.0.0.1:$(SITE_PORT) --db sqlite:$(BUILD)/site/boards.db \
+	  --content makersite/content
+
 test: build windows
-	@$(MAKE) --no-print-directory test-tools test-server test-web test-e2e asan
+	@$(MAKE) --no-print-directory test-tools test-server test-web test-site test-e2e asan
 
 # The repository's own rules: includes point down the layers, and every C++
 # and JavaScript file is laid out by its formatter.
@@ -48,6 +56,12 @@ test-server:
 
 test-web:
 	tests/web/run-tz.sh
+
+# The maker's site, its real binary on loopback: each file starts its own
+# site on a port the system chooses (and PostgreSQL on a socket in a
+# temporary folder), so these never wait for the program's fixed port.
+test-site:
+	node --test tests/makersite/
 
 # The port is fixed, so the end-to-end files run one at a time, and never
 # beside another run on this machine.
