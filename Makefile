@@ -90,7 +90,10 @@ asan: deps
 	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
 	  '$(ASAN_DIR)/melvora' >$(ASAN_DIR)/melvora-checked
 	@chmod +x $(ASAN_DIR)/melvora-checked
-	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
+	@sed 's|/melvora "$$@"|/melvora-sitetest "$$@"|' $(ASAN_DIR)/melvora-checked >$(ASAN_DIR)/melvora-sitetest-checked
+	@chmod +x $(ASAN_DIR)/melvora-sitetest-checked
+	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_SITE_BIN=$(ASAN_DIR)/melvora-sitetest-checked \
+	  MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
 	  node --test --test-concurrency=1 $(ASAN_E2E); status=$$?; \
 	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
 	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \

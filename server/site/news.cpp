@@ -56,8 +56,8 @@ std::optional<std::string> textOf(const common::RawJSON& raw) {
 std::optional<NewsAd> decodeAd(std::string_view raw) {
   if (raw == "null") return NewsAd{};
   common::RawJSON id, title, body, text, link, linkText, label, until;
-  const common::Member members[] = {{"id", &id},     {"title", &title},       {"body", &body},
-                                    {"text", &text}, {"link", &link},         {"linkText", &linkText},
+  const common::Member members[] = {{"id", &id},       {"title", &title}, {"body", &body},
+                                    {"text", &text},   {"link", &link},   {"linkText", &linkText},
                                     {"label", &label}, {"until", &until}};
   if (!common::parseRecord(raw, members)) return std::nullopt;
   auto t = textOf(title), b = textOf(body), x = textOf(text), l = textOf(link),

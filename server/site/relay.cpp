@@ -82,9 +82,9 @@ Result relayReply(const std::expected<platform::FetchReply, std::string>& answer
 Result remoteRoute(http::Request& req, const ReadBody& read, const RelaySite& site,
                    const Fetch& fetch) {
   RelayAsk ask;
-  auto readAsk = read(req,
-                      {{"op", &ask.op}, {"id", &ask.id}, {"key", &ask.key}, {"data", &ask.data}},
-                      [&] { return ask.op != "put" || !ask.data.text.empty(); });
+  auto readAsk =
+      read(req, {{"op", &ask.op}, {"id", &ask.id}, {"key", &ask.key}, {"data", &ask.data}},
+           [&] { return ask.op != "put" || !ask.data.text.empty(); });
   if (!readAsk) return std::unexpected(readAsk.error());
   auto request = relayRequest(ask, site);
   if (!request) return std::unexpected(request.error());

@@ -31,7 +31,7 @@ using ReadBody = std::function<std::expected<void, std::string>(
 using ReadSeen = std::function<std::map<std::string, bool>()>;
 
 // One outgoing exchange (platform::fetch, or a stand-in in the tests).
-using Fetch = std::function<std::expected<platform::FetchReply, std::string>(
-    const platform::FetchAsk&)>;
+using Fetch =
+    std::function<std::expected<platform::FetchReply, std::string>(const platform::FetchAsk&)>;
 
 }  // namespace site

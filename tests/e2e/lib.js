@@ -100,11 +100,11 @@ async function until(test, ms = 5000, step = 25) {
   }
 }
 
-// Starts the program in the home. Resolves once it answers on `port` (the
-// fixed one unless given), with its page token. The process is stopped by
-// stop(), by pid.
-async function start(h, { port = PORT, waitReady = true, extraEnv = {} } = {}) {
-  const proc = spawn(BIN, [], {
+// Starts the program in the home (`bin`, the build's program unless given).
+// Resolves once it answers on `port` (the fixed one unless given), with its
+// page token. The process is stopped by stop(), by pid.
+async function start(h, { port = PORT, waitReady = true, extraEnv = {}, bin = BIN } = {}) {
+  const proc = spawn(bin, [], {
     env: { ...h.env, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -26,7 +26,7 @@ function windowWith(link, reply, { applies = true } = {}) {
     },
     toast(text, buttons, bad) {
       log.toasts.push({ text, bad });
-    },
+    }
   };
   w.puller = ctx.RemotePull.puller(
     () => w.link,
@@ -36,7 +36,7 @@ function windowWith(link, reply, { applies = true } = {}) {
     },
     (got) => {
       log.taken.push(plain(got));
-    },
+    }
   );
   w.run = (loud = false) =>
     w.puller.run(() => {
@@ -51,20 +51,38 @@ const got = (rev) => ({ id: LINK.id, key: LINK.key, rev });
 
 test("what each reply of the site leads to", async () => {
   const cases = [
-    ["a newer revision of the site's page", { ok: true, rev: 4, src: "web", data: DATA }, "applied", [{ record: DATA, got: got(4) }], []],
+    [
+      "a newer revision of the site's page",
+      { ok: true, rev: 4, src: "web", data: DATA },
+      "applied",
+      [{ record: DATA, got: got(4) }],
+      []
+    ],
     ["the same revision", { ok: true, rev: 3, src: "web", data: DATA }, "none", [], []],
     ["an older revision", { ok: true, rev: 2, src: "web", data: DATA }, "none", [], []],
     ["no ok", { rev: 9, src: "web", data: DATA }, "none", [], []],
     ["ok false", { ok: false, rev: 9, src: "web", data: DATA }, "none", [], []],
     ["ok not exactly true", { ok: 1, rev: 9, src: "web", data: DATA }, "none", [], []],
-    ["a revision this program wrote", { ok: true, rev: 7, src: "pc", data: DATA }, "none", [], [got(7)]],
+    [
+      "a revision this program wrote",
+      { ok: true, rev: 7, src: "pc", data: DATA },
+      "none",
+      [],
+      [got(7)]
+    ],
     ["a newer revision without data", { ok: true, rev: 5, src: "web" }, "none", [], [got(5)]],
     ["data null", { ok: true, rev: 5, src: "web", data: null }, "none", [], [got(5)]],
-    ["a revision that is no whole number", { ok: true, rev: 4.5, src: "web", data: DATA }, "none", [], []],
+    [
+      "a revision that is no whole number",
+      { ok: true, rev: 4.5, src: "web", data: DATA },
+      "none",
+      [],
+      []
+    ],
     ["a revision as text", { ok: true, rev: "9", src: "web", data: DATA }, "none", [], []],
     ["no revision", { ok: true, src: "web", data: DATA }, "none", [], []],
     ["not an object", "ok", "none", [], []],
-    ["an empty reply", {}, "none", [], []],
+    ["an empty reply", {}, "none", [], []]
   ];
   for (const [what, reply, result, applied, taken] of cases) {
     const w = windowWith({ ...LINK }, reply);
@@ -72,7 +90,11 @@ test("what each reply of the site leads to", async () => {
     assert.deepEqual(w.log.applied, applied, what);
     assert.deepEqual(w.log.taken, taken, what);
     assert.equal(w.log.reactions, result === "applied" ? 1 : 0, what);
-    assert.deepEqual(w.log.gets, [{ path: "/api/remote", body: { op: "get", id: LINK.id, key: LINK.key } }], what);
+    assert.deepEqual(
+      w.log.gets,
+      [{ path: "/api/remote", body: { op: "get", id: LINK.id, key: LINK.key } }],
+      what
+    );
   }
 });
 
@@ -102,7 +124,11 @@ test("a reply is judged against the link as it is when it comes", async () => {
 });
 
 test("a change the window did not apply is no change", async () => {
-  const w = windowWith({ ...LINK }, { ok: true, rev: 4, src: "web", data: DATA }, { applies: false });
+  const w = windowWith(
+    { ...LINK },
+    { ok: true, rev: 4, src: "web", data: DATA },
+    { applies: false }
+  );
   assert.equal(await w.run(), "none");
   assert.equal(w.log.applied.length, 1);
   assert.equal(w.log.reactions, 0);
@@ -114,7 +140,7 @@ test("one pull at a time, until its change is stored", async () => {
   w.puller = ctx.RemotePull.puller(
     () => w.link,
     () => new Promise((resolve) => (storeDone = resolve)),
-    () => {},
+    () => {}
   );
   const first = w.puller.run(null, false);
   assert.equal(await w.puller.run(null, false), "none");
@@ -136,7 +162,9 @@ test("one pull at a time, until its change is stored", async () => {
 test("a failed pull: its message when loud, nothing when quiet", async () => {
   const loud = windowWith({ ...LINK }, new Error("אין חיבור לאתר. אולי אין אינטרנט במחשב הזה."));
   assert.equal(await loud.run(true), "failed");
-  assert.deepEqual(loud.log.toasts, [{ text: "אין חיבור לאתר. אולי אין אינטרנט במחשב הזה.", bad: true }]);
+  assert.deepEqual(loud.log.toasts, [
+    { text: "אין חיבור לאתר. אולי אין אינטרנט במחשב הזה.", bad: true }
+  ]);
   const quiet = windowWith({ ...LINK }, new Error("x"));
   assert.equal(await quiet.run(false), "failed");
   assert.equal(await quiet.puller.pull(null, false), false);

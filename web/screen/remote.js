@@ -63,9 +63,13 @@ var ScreenRemote = (function () {
     docOf = doc;
     redraw = reload;
     channel = Base.boardChannel(Base.noop);
-    puller = RemotePull.puller(function () {
-      return linkOf(docOf());
-    }, apply, take);
+    puller = RemotePull.puller(
+      function () {
+        return linkOf(docOf());
+      },
+      apply,
+      take
+    );
     setInterval(pull, PULL_MS);
   }
 

@@ -75,9 +75,9 @@ TEST_F(AdSeen, RecordsEachClosedAnnouncementOnceAndKeepsTheRest) {
     ASSERT_TRUE(service::savePrefs({true, {{"old", true}}}));
   }
   const std::string longest(79, 'x'), tooLong(80, 'x');
-  for (const std::string& body : std::vector<std::string>{R"({"id":"spring"})", R"({"ID":"spring"})",
-                                  R"({"id":"1e+06","other":[1]})", R"({"id":")" + longest + R"("})",
-                                  R"({"id":")" + tooLong + R"("})", R"({"id":""})"})
+  for (const std::string& body : std::vector<std::string>{
+           R"({"id":"spring"})", R"({"ID":"spring"})", R"({"id":"1e+06","other":[1]})",
+           R"({"id":")" + longest + R"("})", R"({"id":")" + tooLong + R"("})", R"({"id":""})"})
     EXPECT_EQ(post(body), "ok") << body;
   service::Prefs p = prefs();
   EXPECT_TRUE(p.accepted);

@@ -137,9 +137,9 @@ TEST_F(Router, BodiesReachTheirRoutes) {
   EXPECT_EQ(status(api, "POST", "/api/adseen", R"({"id":"a1"})"), 200);
   // The relay reads its body with the service's reader: a put without data
   // is refused as unreadable, and only a sound request reaches the site.
-  EXPECT_EQ(status(api, "POST", "/api/remote",
-                   R"({"op":"put","id":"abcdefgh","key":"abcdefghij"})"),
-            400);
+  EXPECT_EQ(
+      status(api, "POST", "/api/remote", R"({"op":"put","id":"abcdefgh","key":"abcdefghij"})"),
+      400);
   EXPECT_EQ(siteRequests, 0);
   EXPECT_EQ(status(api, "POST", "/api/remote", R"({"op":"create"})"), 200);
   EXPECT_EQ(siteRequests, 1);

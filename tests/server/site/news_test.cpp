@@ -96,12 +96,11 @@ TEST(MergeNews, TheVersionFile) {
   } cases[] = {
       {R"({"version":"1.3.0","url":"https://pardelo.org/get","notes":"חדש"})", "1.3.0",
        "https://pardelo.org/get", "חדש", true, false},
-      {R"({"version":"1.2.1","url":"https://pardelo.org/get"})", "1.2.1",
-       "https://pardelo.org/get", "", false, false},
+      {R"({"version":"1.2.1","url":"https://pardelo.org/get"})", "1.2.1", "https://pardelo.org/get",
+       "", false, false},
       {R"({"VERSION":"1.2.2","Url":"http://pardelo.org/get","other":[1]})", "1.2.2",
        "https://pardelo.org/", "", true, false},
-      {R"({"version":"1.2.2","url":"https:/"})", "1.2.2", "https://pardelo.org/", "", true,
-       false},
+      {R"({"version":"1.2.2","url":"https:/"})", "1.2.2", "https://pardelo.org/", "", true, false},
       {R"({"version":"1.2.2","url":null})", "1.2.2", "https://pardelo.org/", "", true, false},
       {R"({})", "", "https://pardelo.org/", "", false, false},
       // A member of the wrong kind, or a file that is no object, fails the
@@ -129,8 +128,11 @@ std::string shownAds(const std::optional<std::string>& file) {
   std::string out;
   for (const auto& a : merge(R"({"version":"1.2.1"})", file).ads) {
     out += "id=" + a.id;
-    for (auto [name, value] : {std::pair{" title=", &a.title}, {" text=", &a.text},
-                               {" link=", &a.link}, {" label=", &a.label}, {" until=", &a.until}})
+    for (auto [name, value] : {std::pair{" title=", &a.title},
+                               {" text=", &a.text},
+                               {" link=", &a.link},
+                               {" label=", &a.label},
+                               {" until=", &a.until}})
       if (!value->empty()) out += name + *value;
     out += ";";
   }
@@ -185,10 +187,11 @@ TEST(NewsJSON, MembersInOrderEmptyOnesLeftOutClosedOnesDropped) {
   site::News n = merge(R"({"version":"1.3","url":"https://pardelo.org/get","notes":"N"})",
                        R"({"ads":[{"id":"a","title":"T","text":"x","link":"https://l.org",
                           "label":"L","until":"2099-01-01"},{"id":"b","text":"<y>"},{"id":"c","text":"z"}]})");
-  EXPECT_EQ(site::newsJSON(n, {}),
-            R"({"latest":"1.3","url":"https://pardelo.org/get","notes":"N","newer":true,"ads":[)"
-            R"({"id":"a","title":"T","text":"x","link":"https://l.org","label":"L","until":"2099-01-01"},)"
-            R"({"id":"b","text":"<y>"},{"id":"c","text":"z"}]})");
+  EXPECT_EQ(
+      site::newsJSON(n, {}),
+      R"({"latest":"1.3","url":"https://pardelo.org/get","notes":"N","newer":true,"ads":[)"
+      R"({"id":"a","title":"T","text":"x","link":"https://l.org","label":"L","until":"2099-01-01"},)"
+      R"({"id":"b","text":"<y>"},{"id":"c","text":"z"}]})");
   EXPECT_EQ(site::newsJSON(n, {{"a", true}, {"c", false}, {"zz", true}}),
             R"({"latest":"1.3","url":"https://pardelo.org/get","notes":"N","newer":true,"ads":[)"
             R"({"id":"b","text":"<y>"},{"id":"c","text":"z"}]})");

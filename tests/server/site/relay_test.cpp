@@ -55,8 +55,8 @@ TEST(RelayRequest, TheFourOperations) {
        common + "X-Key: k1234567890\n", ""},
       {ask("create", "", "k1234567890\r\nX-Admin: 1"), "POST", "https://pardelo.org/vik/board",
        common, ""},
-      {ask("get"), "GET", "https://pardelo.org/vik/board/abcd1234",
-       common + "X-Key: k1234567890\n", ""},
+      {ask("get"), "GET", "https://pardelo.org/vik/board/abcd1234", common + "X-Key: k1234567890\n",
+       ""},
       {ask("delete"), "DELETE", "https://pardelo.org/vik/board/abcd1234",
        common + "X-Key: k1234567890\n", ""},
       {ask("put", kID, kKey, R"({ "rows" : {"fri":[]}, "n": 1.50E+3 })"), "PUT",
@@ -122,7 +122,8 @@ TEST(RelayReply, EveryKindOfAnswer) {
       {FetchReply{200, R"({"id":"abcd1234","key":"k1234567890"})"}, true,
        R"({"id":"abcd1234","key":"k1234567890"})"},
       // Passed on as it came: numbers keep their text, white space inside stays.
-      {FetchReply{200, "\r\n {\"ok\":true, \"rev\":1.50E+3 }\n"}, true, "{\"ok\":true, \"rev\":1.50E+3 }"},
+      {FetchReply{200, "\r\n {\"ok\":true, \"rev\":1.50E+3 }\n"}, true,
+       "{\"ok\":true, \"rev\":1.50E+3 }"},
       {FetchReply{200, R"({"ok":false})"}, true, R"({"ok":false})"},
       {FetchReply{201, "[1]"}, true, "[1]"},
       {FetchReply{302, "{}"}, true, "{}"},
@@ -130,7 +131,8 @@ TEST(RelayReply, EveryKindOfAnswer) {
       {FetchReply{204, ""}, false, std::string(site::messages::kBadAnswer)},
       {FetchReply{200, "<html>down</html>"}, false, std::string(site::messages::kBadAnswer)},
       {FetchReply{200, R"({"ok":true}<html>)"}, false, std::string(site::messages::kBadAnswer)},
-      {FetchReply{200, R"({"ok":true} {"ok":true})"}, false, std::string(site::messages::kBadAnswer)},
+      {FetchReply{200, R"({"ok":true} {"ok":true})"}, false,
+       std::string(site::messages::kBadAnswer)},
       {FetchReply{200, "{\"s\":\"\xff\"}"}, false, std::string(site::messages::kBadAnswer)},
       // Cut at 2 MiB in the middle: not JSON.
       {FetchReply{200, "{\"x\":\"" + big.substr(6), false}, false,
@@ -147,9 +149,9 @@ TEST(RelayReply, EveryKindOfAnswer) {
   };
   for (const auto& c : cases) {
     auto got = site::relayReply(c.answer);
-    std::string what = c.answer ? std::to_string(c.answer->status) + " " +
-                                      c.answer->body.substr(0, 40)
-                                : c.answer.error();
+    std::string what = c.answer
+                           ? std::to_string(c.answer->status) + " " + c.answer->body.substr(0, 40)
+                           : c.answer.error();
     ASSERT_EQ(got.has_value(), c.ok) << what;
     EXPECT_EQ(c.ok ? *got : got.error(), c.text) << what;
   }
@@ -192,15 +194,16 @@ TEST(RemoteRoute, RequestsAsTheyArrive) {
   // Host comes first from the client; then ours, in order, and nothing else.
   ASSERT_FALSE(created.asked.headers.empty());
   EXPECT_TRUE(created.asked.headers[0].starts_with("Host: 127.0.0.1:"));
-  EXPECT_EQ(std::vector<std::string>(created.asked.headers.begin() + 1, created.asked.headers.end()),
-            (std::vector<std::string>{"Content-Type: application/json",
-                                      "User-Agent: Pardelo/1.2.1", "Content-Length: 0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(created.asked.headers.begin() + 1, created.asked.headers.end()),
+      (std::vector<std::string>{"Content-Type: application/json", "User-Agent: Pardelo/1.2.1",
+                                "Content-Length: 0"}));
   EXPECT_TRUE(created.asked.body.empty());
 
   const std::string data = "{ \"rows\" :\n {\"fri\":[ ]},\t\"shul\":\"בית כנסת\", \"n\":1.50E+3 }";
-  auto put = relay(R"({"op":"put","id":"abcd1234","key":"k1234567890","data":)" + data +
-                       R"(,"extra":[1]})",
-                   {{0ms, reply("200 OK", R"({"ok":true,"rev":3})")}});
+  auto put = relay(
+      R"({"op":"put","id":"abcd1234","key":"k1234567890","data":)" + data + R"(,"extra":[1]})",
+      {{0ms, reply("200 OK", R"({"ok":true,"rev":3})")}});
   EXPECT_EQ(put.result.value_or(put.result.error()), R"({"ok":true,"rev":3})");
   EXPECT_EQ(put.asked.line, "PUT /vik/board/abcd1234 HTTP/1.1");
   EXPECT_EQ(put.asked.body, R"({"src":"pc","data":)" + data + "}");
@@ -257,9 +260,8 @@ TEST(RemoteRoute, TheSiteGoneOrStalling) {
     out = R"({"op":"get","id":"abcd1234","key":"k1234567890"})";
     return true;
   };
-  auto refused = site::remoteRoute(req, reader(),
-                                   {"http://127.0.0.1:" + std::to_string(port) + "/", "A/1"},
-                                   platform::fetch);
+  auto refused = site::remoteRoute(
+      req, reader(), {"http://127.0.0.1:" + std::to_string(port) + "/", "A/1"}, platform::fetch);
   EXPECT_EQ(errorOf(refused), site::messages::kNoConnection);
 
   // No answer within 20 seconds.
@@ -274,13 +276,13 @@ TEST(RemoteRoute, TheSiteGoneOrStalling) {
 
 TEST(RemoteRoute, AnAnswerLongerThanTwoMiBIsCut) {
   std::string body = R"({"ok":true,"data":")" + std::string(3u << 20, 'x') + R"("})";
-  auto r = relay(R"({"op":"get","id":"abcd1234","key":"k1234567890"})",
-                 {{0ms, reply("200 OK", body)}});
+  auto r =
+      relay(R"({"op":"get","id":"abcd1234","key":"k1234567890"})", {{0ms, reply("200 OK", body)}});
   EXPECT_EQ(errorOf(r.result), site::messages::kBadAnswer);
   // Just under the limit it passes whole.
   std::string fits = R"({"ok":true,"data":")" + std::string((2u << 20) - 30, 'x') + R"("})";
-  auto whole = relay(R"({"op":"get","id":"abcd1234","key":"k1234567890"})",
-                     {{0ms, reply("200 OK", fits)}});
+  auto whole =
+      relay(R"({"op":"get","id":"abcd1234","key":"k1234567890"})", {{0ms, reply("200 OK", fits)}});
   EXPECT_EQ(whole.result.value_or("(failed)").size(), fits.size());
 }
 
