@@ -72,7 +72,8 @@ test-e2e:
 # program with an environment of their own and never see how it ends, so
 # there it runs through a wrapper that sets the checks and sends every report
 # to a file under reports/; any such file fails the run. Every end-to-end
-# file runs but windows.test.js, which runs the Windows build under wine; the
+# file runs but windows.test.js, which runs the Windows build under wine (and
+# so do the maker's site's tests, through a wrapper of its own); the
 # tests on a fake clock are skipped (MELVORA_NO_PRELOAD), since the checked
 # program hangs at start with libfaketime preloaded.
 ASAN_DIR = $(abspath $(ASAN_BUILD))
@@ -89,12 +90,16 @@ asan: deps
 	  '$(ASAN_CHECKS):log_path=$(ASAN_DIR)/reports/asan' \
 	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
 	  '$(ASAN_DIR)/melvora' >$(ASAN_DIR)/melvora-checked
-	@chmod +x $(ASAN_DIR)/melvora-checked
+	@printf '#!/bin/sh\nexport ASAN_OPTIONS=%s UBSAN_OPTIONS=%s\nexec %s "$$@"\n' \
+	  '$(ASAN_CHECKS):log_path=$(ASAN_DIR)/reports/asan' \
+	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
+	  '$(ASAN_DIR)/makersite' >$(ASAN_DIR)/makersite-checked
 	@sed 's|/melvora "$$@"|/melvora-sitetest "$$@"|' $(ASAN_DIR)/melvora-checked >$(ASAN_DIR)/melvora-sitetest-checked
-	@chmod +x $(ASAN_DIR)/melvora-sitetest-checked
-	@MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_SITE_BIN=$(ASAN_DIR)/melvora-sitetest-checked \
-	  MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
-	  node --test --test-concurrency=1 $(ASAN_E2E); status=$$?; \
+	@chmod +x $(ASAN_DIR)/melvora-checked $(ASAN_DIR)/makersite-checked $(ASAN_DIR)/melvora-sitetest-checked
+	@MAKERSITE_BIN=$(ASAN_DIR)/makersite-checked MAKERSITE_NO_PRELOAD=1 node --test tests/makersite/; status=$$?; \
+	  MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_SITE_BIN=$(ASAN_DIR)/melvora-sitetest-checked \
+	  MAKERSITE_BIN=$(ASAN_DIR)/makersite-checked MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
+	  node --test --test-concurrency=1 $(ASAN_E2E) || status=1; \
 	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
 	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \
 	  fi; exit $$status

@@ -23,9 +23,9 @@ using http::Request;
 // What the path below /vik/board names.
 struct Target {
   std::string id;
-  bool revs = false;               // .../revs or .../revs/REV
+  bool revs = false;                // .../revs or .../revs/REV
   std::optional<std::int64_t> rev;  // .../revs/REV
-  bool ok = false;                 // the path has one of the forms
+  bool ok = false;                  // the path has one of the forms
 };
 
 Target parseTarget(std::string_view rest) {
@@ -70,8 +70,8 @@ Reply storeFailed(BoardService& s, const std::string& what) {
 }
 
 std::string boardJSON(const Board& b, bool withAt) {
-  std::string out = "{\"ok\":true,\"rev\":" + std::to_string(b.rev) + ",\"src\":" +
-                    common::dumpJSON(b.src);
+  std::string out =
+      "{\"ok\":true,\"rev\":" + std::to_string(b.rev) + ",\"src\":" + common::dumpJSON(b.src);
   if (withAt) out += ",\"at\":\"" + isoTime(b.at) + "\"";
   // The record goes out exactly as it came in: joined, never re-written.
   out += ",\"data\":";
@@ -157,7 +157,8 @@ Reply revisions(BoardService& s, const Request& req, const Target& t, const std:
   auto list = s.store.revisions(t.id);
   if (!list) return storeFailed(s, list.error());
   nlohmann::ordered_json revs = nlohmann::ordered_json::array();
-  for (const auto& r : *list) revs.push_back({{"rev", r.rev}, {"src", r.src}, {"at", isoTime(r.at)}});
+  for (const auto& r : *list)
+    revs.push_back({{"rev", r.rev}, {"src", r.src}, {"at", isoTime(r.at)}});
   return jsonReply(200, common::dumpJSON({{"revs", revs}}));
 }
 

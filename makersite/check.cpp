@@ -161,8 +161,8 @@ void checkAd(std::string_view ad, const std::string& where, std::set<std::string
     return;
   }
   std::string at = where + ".";
-  Members m = readMembers(
-      ad, {"id", "title", "body", "text", "link", "linkText", "label", "until"}, at, true);
+  Members m = readMembers(ad, {"id", "title", "body", "text", "link", "linkText", "label", "until"},
+                          at, true);
   out.insert(out.end(), m.problems.begin(), m.problems.end());
   std::string_view id = m.find("id");
   if (id.empty()) {
@@ -181,8 +181,7 @@ void checkAd(std::string_view ad, const std::string& where, std::set<std::string
       textOf(m.find("text")).empty())
     out.push_back(at + "title, body, text: all empty, so the program shows nothing");
   std::string link = textOf(m.find("link"));
-  if (!link.empty() && !isHTTPS(link))
-    out.push_back(at + "link: must be an https:// address");
+  if (!link.empty() && !isHTTPS(link)) out.push_back(at + "link: must be an https:// address");
   std::string until = textOf(m.find("until"));
   if (!until.empty() && !isDate(until)) out.push_back(at + "until: must be a date YYYY-MM-DD");
 }

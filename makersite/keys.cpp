@@ -68,7 +68,8 @@ bool Keyring::matches(std::string_view key, std::string_view stored) const {
   std::string mine = hash(key);
   // An absent board is compared against a text of the same length, so that
   // an unknown identifier costs what a wrong key costs.
-  std::string other = stored.size() == mine.size() ? std::string(stored) : std::string(mine.size(), 'x');
+  std::string other =
+      stored.size() == mine.size() ? std::string(stored) : std::string(mine.size(), 'x');
   bool same = CRYPTO_memcmp(mine.data(), other.data(), mine.size()) == 0;
   return same && stored.size() == mine.size();
 }
@@ -90,7 +91,8 @@ std::expected<std::string, std::string> loadSecret(const std::filesystem::path& 
     std::string text = hex(bytes.data(), bytes.size()) + "\n";
     if (auto err = platform::writeFile(path, text, false)) {
       fs::remove(path, ec);
-      return std::unexpected("cannot write the secret file " + path.string() + ": " + err.message());
+      return std::unexpected("cannot write the secret file " + path.string() + ": " +
+                             err.message());
     }
   }
   auto perms = fs::status(path, ec).permissions();

@@ -47,7 +47,9 @@ bool TokenBucket::full(double now) const {
 }
 
 RateLimits::RateLimits(std::array<Rate, kLimits> rates, Clock clock, std::size_t maxAddresses)
-    : rates_(rates), clock_(std::move(clock)), maxPerShard_(std::max<std::size_t>(1, maxAddresses / 16)) {}
+    : rates_(rates),
+      clock_(std::move(clock)),
+      maxPerShard_(std::max<std::size_t>(1, maxAddresses / 16)) {}
 
 std::array<Rate, kLimits> RateLimits::defaults() {
   return {Rate{10, 10.0 / 3600}, Rate{120, 20}, Rate{30, 0.5}, Rate{20, 1.0 / 60}};

@@ -1,6 +1,8 @@
 // The maker's site: the board service behind the program's remote editing,
 // the program's version and announcement files, and the front page.
 
+#include <malloc.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -141,7 +143,8 @@ int serve(const Options& o) {
   }
   auto files = loadContent(o.content);
   if (!files) {
-    for (const auto& p : files.error()) std::cerr << "makersite: " << o.content.string() << "/" << p << "\n";
+    for (const auto& p : files.error())
+      std::cerr << "makersite: " << o.content.string() << "/" << p << "\n";
     std::cerr << "makersite: the content folder is not served until it passes\n";
     return 1;
   }
@@ -159,9 +162,8 @@ int serve(const Options& o) {
 
   SiteHooks hooks{
       .bodyLimit = bodyLimit,
-      .handle = [&](http::Request& req, const std::string& client) {
-        return route(site, req, client);
-      },
+      .handle = [&](http::Request& req,
+                    const std::string& client) { return route(site, req, client); },
       .log = [&](std::string_view m, std::string_view p, int s,
                  std::chrono::microseconds t) { log.line(m, p, s, t); },
       .reload =
@@ -193,6 +195,11 @@ int serve(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every reply builds and frees a board of tens of kilobytes on one of many
+  // threads; left to itself the allocator hands that memory back to the
+  // system after each and takes it again, a page-table flush on every core
+  // each time. Up to 64 MiB of freed memory is kept for the next reply.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = parseOptions(args);
   if (!options) {

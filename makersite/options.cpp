@@ -70,8 +70,10 @@ std::expected<Options, std::string> parseOptions(const std::vector<std::string>&
     } else if (a == "--limit") {
       auto eq = v.find('=');
       auto kind = limitNamed(std::string_view(v).substr(0, eq));
-      auto rate = eq == std::string::npos ? std::nullopt : parseRate(std::string_view(v).substr(eq + 1));
-      if (!kind || !rate) return bad("--limit takes create, get, put or key, then =N/SECONDS or =off");
+      auto rate =
+          eq == std::string::npos ? std::nullopt : parseRate(std::string_view(v).substr(eq + 1));
+      if (!kind || !rate)
+        return bad("--limit takes create, get, put or key, then =N/SECONDS or =off");
       o.rates[static_cast<std::size_t>(*kind)] = *rate;
     } else {
       return bad(a + " is not an option");

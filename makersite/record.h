@@ -13,8 +13,8 @@
 namespace site {
 
 struct PutAsk {
-  std::string src;              // "pc" (the program) or "web" (the phone page)
-  std::string data;             // the record, exactly as sent
+  std::string src;                   // "pc" (the program) or "web" (the phone page)
+  std::string data;                  // the record, exactly as sent
   std::optional<std::int64_t> base;  // the revision the change was made on
 };
 

@@ -19,10 +19,10 @@ void addPageHeaders(http::Reply& reply) {
 }
 
 http::Reply jsonReply(int status, std::string body) {
-  http::Reply reply{status,
-                    {{"Content-Type", "application/json; charset=utf-8"},
-                     {"Cache-Control", "no-store"}},
-                    std::move(body)};
+  http::Reply reply{
+      status,
+      {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
+      std::move(body)};
   addCommonHeaders(reply);
   return reply;
 }

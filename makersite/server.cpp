@@ -28,9 +28,9 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace wire = boost::beast::http;
 using tcp = asio::ip::tcp;
-using beast::error_code;
 using asio::awaitable;
 using asio::use_awaitable;
+using beast::error_code;
 
 // The largest request header, all lines together.
 constexpr std::uint32_t kHeaderLimit = 16 << 10;
@@ -45,24 +45,30 @@ using RequestParser = wire::request_parser<wire::string_body>;
 std::string_view text(beast::string_view s) { return {s.data(), s.size()}; }
 
 // A connection's socket and its deadline. The deadline's handler keeps the
-// connection alive until it has run, and runs on the connection's strand.
+// connection alive until it has run, and runs on the connection's thread.
 struct Conn : std::enable_shared_from_this<Conn> {
   explicit Conn(tcp::socket s) : sock(std::move(s)), timer(sock.get_executor()) {}
   tcp::socket sock;
   asio::steady_timer timer;
   bool expired = false;
+  // Which deadline is current: one that fired just as its operation ended
+  // may run after the next was set, and must then do nothing.
+  unsigned generation = 0;
 
   void arm(std::chrono::milliseconds limit) {
     expired = false;
     timer.expires_after(limit);
-    timer.async_wait([self = shared_from_this()](error_code ec) {
-      if (ec) return;
+    timer.async_wait([self = shared_from_this(), mine = ++generation](error_code ec) {
+      if (ec || mine != self->generation) return;
       self->expired = true;
       error_code ignored;
       self->sock.cancel(ignored);
     });
   }
-  void disarm() { timer.cancel(); }
+  void disarm() {
+    ++generation;
+    timer.cancel();
+  }
 };
 
 wire::response<wire::string_body> toWire(http::Reply& rep, unsigned version, bool keepAlive,
@@ -92,15 +98,22 @@ std::optional<std::string> clientKey(std::string_view address) {
 }
 
 struct Server::Impl {
-  Impl(ServerSettings s, SiteHooks h)
-      : settings(s), hooks(std::move(h)), ioc(std::max(1, s.threads)), acceptor(ioc),
-        signals(ioc) {}
+  Impl(ServerSettings s, SiteHooks h) : settings(s), hooks(std::move(h)) {
+    for (int i = 0; i < std::max(1, s.threads); ++i)
+      contexts.push_back(std::make_unique<asio::io_context>(1));
+    acceptor.emplace(*contexts[0]);
+    signals.emplace(*contexts[0]);
+  }
 
   ServerSettings settings;
   SiteHooks hooks;
-  asio::io_context ioc;
-  tcp::acceptor acceptor;
-  asio::signal_set signals;
+  // One context for each thread of the pool, each running the connections
+  // given to it from start to end: no two threads ever share a connection,
+  // and none waits on another's queue. The first also accepts.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::signal_set> signals;
+  std::size_t nextContext = 0;
 
   std::mutex countLock;
   std::size_t open = 0;
@@ -192,8 +205,8 @@ struct Server::Impl {
           co_return co_await refuse(*c, 408, messages::kTooSlow, "-", "-", since);
         if (ec == wire::error::header_limit)
           co_return co_await refuse(*c, 431, messages::kBadRequest, "-", "-", since);
-        if (begun && !c->expired && ec != wire::error::end_of_stream &&
-            ec != asio::error::eof && ec != asio::error::connection_reset)
+        if (begun && !c->expired && ec != wire::error::end_of_stream && ec != asio::error::eof &&
+            ec != asio::error::connection_reset)
           co_return co_await refuse(*c, 400, messages::kBadRequest, "-", "-", since);
         co_return co_await closeGently(*c);
       }
@@ -230,7 +243,8 @@ struct Server::Impl {
         if (ec == wire::error::end_of_stream || ec == asio::error::eof ||
             ec == asio::error::connection_reset)
           co_return co_await closeGently(*c);
-        if (ec) co_return co_await refuse(*c, 400, messages::kBadRequest, req.method, req.path, since);
+        if (ec)
+          co_return co_await refuse(*c, 400, messages::kBadRequest, req.method, req.path, since);
       }
       req.readBody = [body = std::move(msg.body())](std::string& out) mutable {
         out = std::move(body);
@@ -280,12 +294,13 @@ struct Server::Impl {
     auto pause = std::chrono::milliseconds(5);
     for (;;) {
       error_code ec;
-      tcp::socket sock = co_await acceptor.async_accept(asio::make_strand(ioc),
-                                                        asio::redirect_error(use_awaitable, ec));
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      auto& home = *contexts[nextContext++ % contexts.size()];
+      tcp::socket sock = co_await acceptor->async_accept(home.get_executor(),
+                                                         asio::redirect_error(use_awaitable, ec));
+      if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
       if (ec) {
         // Out of descriptors or similar: wait a little longer each time.
-        asio::steady_timer wait(ioc, pause);
+        asio::steady_timer wait(*contexts[0], pause);
         co_await wait.async_wait(asio::redirect_error(use_awaitable, ec));
         pause = std::min(pause * 2, std::chrono::milliseconds(1000));
         continue;
@@ -295,11 +310,10 @@ struct Server::Impl {
       auto endpoint = sock.remote_endpoint(peerError);
       if (peerError) continue;
       std::string peer = clientKey(endpoint.address().to_string()).value_or("?");
-      auto exec = sock.get_executor();
       if (admit(peer))
-        asio::co_spawn(exec, session(std::move(sock), peer), asio::detached);
+        asio::co_spawn(home, session(std::move(sock), peer), asio::detached);
       else
-        asio::co_spawn(exec, turnAway(std::move(sock)), asio::detached);
+        asio::co_spawn(home, turnAway(std::move(sock)), asio::detached);
     }
   }
 };
@@ -314,7 +328,7 @@ std::expected<int, std::string> Server::listen(const std::string& host, int port
   if (ec) return std::unexpected("not an address: " + host);
   if (port < 0 || port > 65535) return std::unexpected("not a port: " + std::to_string(port));
   tcp::endpoint ep(addr, static_cast<unsigned short>(port));
-  auto& a = impl_->acceptor;
+  auto& a = *impl_->acceptor;
   a.open(ep.protocol(), ec);
   if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) a.bind(ep, ec);
@@ -325,35 +339,38 @@ std::expected<int, std::string> Server::listen(const std::string& host, int port
 
 void Server::run() {
   Impl& s = *impl_;
-  s.signals.add(SIGINT);
-  s.signals.add(SIGTERM);
-  s.signals.add(SIGHUP);
+  s.signals->add(SIGINT);
+  s.signals->add(SIGTERM);
+  s.signals->add(SIGHUP);
   std::function<void(error_code, int)> onSignal = [&](error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGHUP) {
       if (s.hooks.reload) s.hooks.reload();
-      s.signals.async_wait(onSignal);
+      s.signals->async_wait(onSignal);
       return;
     }
     stop();
   };
-  s.signals.async_wait(onSignal);
-  // One accept loop per thread, so that new connections are taken in as
-  // fast as the pool can serve them.
-  for (int i = 0; i < std::max(1, s.settings.threads); ++i)
-    asio::co_spawn(s.ioc, s.acceptLoop(), asio::detached);
+  s.signals->async_wait(onSignal);
+  // Several accepts wait at once, so that a burst of new connections is
+  // taken in without a round trip per connection.
+  for (int i = 0; i < 4; ++i) asio::co_spawn(*s.contexts[0], s.acceptLoop(), asio::detached);
+  // Each context has work to wait for until it is stopped.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  for (auto& c : s.contexts) work.push_back(asio::make_work_guard(*c));
   std::vector<std::thread> pool;
-  for (int i = 1; i < std::max(1, s.settings.threads); ++i) pool.emplace_back([&] { s.ioc.run(); });
-  s.ioc.run();
+  for (std::size_t i = 1; i < s.contexts.size(); ++i)
+    pool.emplace_back([&s, i] { s.contexts[i]->run(); });
+  s.contexts[0]->run();
   for (auto& t : pool) t.join();
 }
 
 void Server::stop() {
-  asio::post(impl_->ioc, [this] {
+  asio::post(*impl_->contexts[0], [this] {
     error_code ec;
-    impl_->acceptor.close(ec);
-    impl_->signals.cancel(ec);
-    impl_->ioc.stop();
+    impl_->acceptor->close(ec);
+    impl_->signals->cancel(ec);
+    for (auto& c : impl_->contexts) c->stop();
   });
 }
 

@@ -18,9 +18,9 @@ namespace site {
 
 struct StaticFile {
   std::string bytes;
-  std::string type;   // Content-Type
-  std::string etag;   // a quoted hash of the bytes
-  bool page = false;  // an HTML page: sent with the page headers
+  std::string type;    // Content-Type
+  std::string etag;    // a quoted hash of the bytes
+  bool page = false;   // an HTML page: sent with the page headers
   bool fresh = false;  // must be asked for again each time (pages and the program's files)
 };
 

@@ -52,8 +52,7 @@ const std::array<std::pair<const char*, const char*>, 12> kStatements{{
     {"setrev", "UPDATE boards SET rev = $2, written = $3 WHERE id = $1"},
     {"addrev", "INSERT INTO revs (id, rev, src, at, data) VALUES ($1, $2, $3, $4, $5)"},
     {"droprevs", "DELETE FROM revs WHERE id = $1 AND rev <= $2"},
-    {"remove",
-     "WITH r AS (DELETE FROM revs WHERE id = $1) DELETE FROM boards WHERE id = $1"},
+    {"remove", "WITH r AS (DELETE FROM revs WHERE id = $1) DELETE FROM boards WHERE id = $1"},
     {"revs", "SELECT rev, src, at FROM revs WHERE id = $1 ORDER BY rev DESC"},
     {"rev", "SELECT src, data, at FROM revs WHERE id = $1 AND rev = $2"},
     {"sweep",
@@ -75,7 +74,8 @@ class Result {
   }
   int rows() const { return PQntuples(r_); }
   std::string text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    return std::string(PQgetvalue(r_, row, col),
+                       static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   bool isNull(int row, int col) const { return PQgetisnull(r_, row, col); }
   std::int64_t number(int row, int col) const {
@@ -186,8 +186,8 @@ class PostgresStore : public Store {
       Result r = c.run("get", id);
       if (!r.ok()) return std::unexpected(c.error());
       if (r.rows() == 0) return std::optional<Board>();
-      return Board{r.text(0, 0), r.number(0, 1), r.text(0, 3), r.text(0, 4), r.number(0, 5),
-                   r.number(0, 2)};
+      return Board{r.text(0, 0), r.number(0, 1), r.text(0, 3),
+                   r.text(0, 4), r.number(0, 5), r.number(0, 2)};
     });
   }
 
@@ -233,7 +233,8 @@ class PostgresStore : public Store {
       Result r = c.run("revs", id);
       if (!r.ok()) return std::unexpected(c.error());
       std::vector<RevisionInfo> out;
-      for (int i = 0; i < r.rows(); ++i) out.push_back({r.number(i, 0), r.text(i, 1), r.number(i, 2)});
+      for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.number(i, 0), r.text(i, 1), r.number(i, 2)});
       return out;
     });
   }

@@ -58,7 +58,9 @@ class Connection {
 
   std::string error() const { return std::string("sqlite: ") + sqlite3_errmsg(db_); }
 
-  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
 
  private:
   sqlite3* db_;
@@ -135,8 +137,8 @@ class SQLiteStore : public Store {
     int rc = sqlite3_step(*st);
     std::optional<Board> board;
     if (rc == SQLITE_ROW)
-      board = Board{column(*st, 0), sqlite3_column_int64(*st, 1), column(*st, 3), column(*st, 4),
-                    sqlite3_column_int64(*st, 5), sqlite3_column_int64(*st, 2)};
+      board = Board{column(*st, 0), sqlite3_column_int64(*st, 1), column(*st, 3),
+                    column(*st, 4), sqlite3_column_int64(*st, 5), sqlite3_column_int64(*st, 2)};
     sqlite3_reset(*st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return std::unexpected(c->error());
     return board;
@@ -228,8 +230,7 @@ class SQLiteStore : public Store {
                                   std::int64_t unreadAge) override {
     std::lock_guard hold(writeLock_);
     auto c = pool_.borrow();
-    const char* gone =
-        "SELECT id FROM boards WHERE (written = 0 AND created < ?) OR readat < ?";
+    const char* gone = "SELECT id FROM boards WHERE (written = 0 AND created < ?) OR readat < ?";
     std::string revsSql = std::string("DELETE FROM revs WHERE id IN (") + gone + ")";
     std::string boardsSql = std::string("DELETE FROM boards WHERE id IN (") + gone + ")";
     if (!c->exec("BEGIN IMMEDIATE")) return std::unexpected(c->error());

@@ -68,7 +68,8 @@ TEST(CheckAds, GoodAndBrokenFiles) {
     std::string text;
     std::string_view problem;
   } cases[] = {
-      {ads(R"({"id":"a","title":"t"},{"id":"b","body":"x","link":"https://x.org/","linkText":"y","until":"2099-01-01"})"), ""},
+      {ads(R"({"id":"a","title":"t"},{"id":"b","body":"x","link":"https://x.org/","linkText":"y","until":"2099-01-01"})"),
+       ""},
       {ads(R"({"id":7,"text":"x"},{"id":"8","text":"y"})"), ""},
       {R"({"ads":[]})", ""},
       {ads(R"({"ID":"a","Title":"t","LINKTEXT":"l","link":"https://x.org/"})"), ""},
@@ -120,9 +121,16 @@ TEST(CheckAds, NumberIdsAsTheProgramWritesThem) {
     double value;
     const char* text;
   } cases[] = {
-      {42, "42"},       {2.5, "2.5"},          {1e6, "1e+06"},   {123456, "123456"},
-      {1234567, "1.234567e+06"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {-3, "-3"},
-      {0, "0"},         {1e21, "1e+21"},
+      {42, "42"},
+      {2.5, "2.5"},
+      {1e6, "1e+06"},
+      {123456, "123456"},
+      {1234567, "1.234567e+06"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {-3, "-3"},
+      {0, "0"},
+      {1e21, "1e+21"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberId(c.value), c.text) << c.value;
 }
@@ -137,8 +145,10 @@ TEST_F(CheckFolder, TheSampleFolderPassesAndEachFileIsNamed) {
   auto problems = checkContent(dir);
   EXPECT_TRUE(mentions(problems, "apps/drovane/version.json: cannot be read")) << all(problems);
   EXPECT_TRUE(mentions(problems, "apps/drovane/ads.json: cannot be read"));
-  std::ofstream(dir / "apps/drovane/version.json") << R"({"version":"1.2.1","url":"https://a.org/"})";
-  std::ofstream(dir / "apps/drovane/ads.json") << R"({"ads":[{"id":"a","until":"tomorrow","text":"x"}]})";
+  std::ofstream(dir / "apps/drovane/version.json")
+      << R"({"version":"1.2.1","url":"https://a.org/"})";
+  std::ofstream(dir / "apps/drovane/ads.json")
+      << R"({"ads":[{"id":"a","until":"tomorrow","text":"x"}]})";
   problems = checkContent(dir);
   ASSERT_EQ(problems.size(), 1u) << all(problems);
   EXPECT_EQ(problems[0], "apps/drovane/ads.json: ads[0].until: must be a date YYYY-MM-DD");

@@ -16,15 +16,15 @@ TEST(Keys, FormsOfIdentifiersAndKeys) {
     std::string text;
     bool id, key;
   } cases[] = {
-      {"abcdefgh", true, false},          // 8: the shortest id, too short for a key
-      {"abcdefg", false, false},          // 7
-      {"a1b2c3d4e5f6g7h8", true, true},   // 16
-      {"a1b2c3d4e5f6g7h8x", false, true}, // 17: too long for an id
-      {"abcdefghij", true, true},         // 10
-      {"abcdefghi", true, false},         // 9
+      {"abcdefgh", true, false},           // 8: the shortest id, too short for a key
+      {"abcdefg", false, false},           // 7
+      {"a1b2c3d4e5f6g7h8", true, true},    // 16
+      {"a1b2c3d4e5f6g7h8x", false, true},  // 17: too long for an id
+      {"abcdefghij", true, true},          // 10
+      {"abcdefghi", true, false},          // 9
       {std::string(40, 'k'), false, true},
       {std::string(41, 'k'), false, false},
-      {"ABCDEFGHIJ", false, false},        // capitals
+      {"ABCDEFGHIJ", false, false},  // capitals
       {"abcdefgh..", false, false},
       {"abcd efghij", false, false},
       {"abcdefgh-ij", false, false},
@@ -75,8 +75,8 @@ TEST(Keys, MatchesOnlyTheKeyThatMadeTheHash) {
       {"k2m9x0q1w8e7r6t4", stored, false},
       {"K2M9X0Q1W8E7R6T5", stored, false},
       {"", stored, false},
-      {key, "", false},                          // no such board
-      {key, stored.substr(0, 63), false},        // a stored text cut short
+      {key, "", false},                    // no such board
+      {key, stored.substr(0, 63), false},  // a stored text cut short
       {key, stored + "0", false},
       {key, std::string(64, 'x'), false},
   };
@@ -112,8 +112,8 @@ TEST_F(Secret, RefusesOneOthersCanReadOrOneTooShort) {
 
   auto shortOne = dir / "short.secret";
   std::ofstream(shortOne) << "abc\n";
-  std::filesystem::permissions(shortOne, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      shortOne, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   r = loadSecret(shortOne);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("less than 32"), std::string::npos);

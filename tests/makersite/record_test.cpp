@@ -34,14 +34,15 @@ std::string overs(int n) {
 }
 
 TEST(Record, TheModelsLimits) {
-  const std::string aleph = "\xd7\x90";        // one code unit
+  const std::string aleph = "\xd7\x90";         // one code unit
   const std::string wave = "\xf0\x9f\x91\x8b";  // two code units
   struct Case {
     std::string data;
     bool ok;
   } cases[] = {
       {"{}", true},
-      {R"({"v":1,"rows":{"fri":[],"shab":[],"week":[]},"slides":[],"ticker":"","over":{},"shul":""})", true},
+      {R"({"v":1,"rows":{"fri":[],"shab":[],"week":[]},"slides":[],"ticker":"","over":{},"shul":""})",
+       true},
       {R"({"rows":null})", true},
       {"[]", false},
       {"\"board\"", false},
