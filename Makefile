@@ -105,9 +105,11 @@ asan: deps
 	  '$(ASAN_CHECKS):log_path=$(ASAN_DIR)/reports/asan' \
 	  '$(UBSAN_CHECKS):log_path=$(ASAN_DIR)/reports/ubsan' \
 	  '$(ASAN_DIR)/makersite' >$(ASAN_DIR)/makersite-checked
-	@chmod +x $(ASAN_DIR)/melvora-checked $(ASAN_DIR)/makersite-checked
+	@sed 's|/melvora "$$@"|/melvora-sitetest "$$@"|' $(ASAN_DIR)/melvora-checked >$(ASAN_DIR)/melvora-sitetest-checked
+	@chmod +x $(ASAN_DIR)/melvora-checked $(ASAN_DIR)/makersite-checked $(ASAN_DIR)/melvora-sitetest-checked
 	@MAKERSITE_BIN=$(ASAN_DIR)/makersite-checked MAKERSITE_NO_PRELOAD=1 node --test tests/makersite/; status=$$?; \
-	  MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
+	  MELVORA_BIN=$(ASAN_DIR)/melvora-checked MELVORA_SITE_BIN=$(ASAN_DIR)/melvora-sitetest-checked \
+	  MAKERSITE_BIN=$(ASAN_DIR)/makersite-checked MELVORA_NO_PRELOAD=1 flock -o /tmp/melvora-e2e.lock \
 	  node --test --test-concurrency=1 $(ASAN_E2E) || status=1; \
 	  if [ -n "$$(ls $(ASAN_DIR)/reports)" ]; then \
 	    cat $(ASAN_DIR)/reports/*; echo "asan: the sanitizers reported the faults above" >&2; exit 1; \

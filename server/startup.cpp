@@ -18,6 +18,8 @@
 #include "shell/identity.h"
 #include "shell/liveness.h"
 #include "shell/windows.h"
+#include "site/news.h"
+#include "site/relay.h"
 
 namespace startup {
 namespace {
@@ -80,6 +82,13 @@ void openFirstWindow(const Window& w) {
   // the user must know where the board is in case nothing opened.
   platform::messageBox(shell::app().appTitle, std::string(service::messages::kNoBrowser) +
                                                   "http://" + shell::listenAddress() + w.path);
+}
+
+// The site channel's routes for the service's table.
+service::SiteRoutes siteRoutes() {
+  return {.news = site::newsRoute, .remote = [](http::Request& req, const site::ReadBody& read) {
+            return site::remoteRoute(req, read);
+          }};
 }
 
 }  // namespace
@@ -171,7 +180,7 @@ void run(Mode mode) {
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   std::thread(openFirstWindow, window).detach();
-  auto handle = service::handler(quitNow, outputRoutes());
+  auto handle = service::handler(quitNow, outputRoutes(), siteRoutes());
   std::thread([] { shell::watchWindows(quitNow); }).detach();
   http::serve(*listener, handle, kHeaderTimeout);
 }

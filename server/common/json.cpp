@@ -350,6 +350,16 @@ bool parseArray(std::string_view text, const std::function<bool(std::string_view
   }
 }
 
+std::optional<std::vector<std::string_view>> parseList(std::string_view text) {
+  std::vector<std::string_view> items;
+  bool ok = parseArray(text, [&](std::string_view item) {
+    items.push_back(item);
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return items;
+}
+
 std::string unescape(std::string_view token) {
   std::string_view in = token.substr(1, token.size() - 2);
   std::string out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,11 @@ bool parseRecord(std::string_view text, std::span<const Member> members);
 // of each element, in order, to `each`. False when it is not an array or
 // when `each` says false, which stops the walk.
 bool parseArray(std::string_view text, const std::function<bool(std::string_view)>& each);
+
+// The exact texts of the items of the first JSON value of `text`, in order,
+// when that value is a valid list (see parseValue); nothing otherwise. The
+// views point into text.
+std::optional<std::vector<std::string_view>> parseList(std::string_view text);
 
 // The content of a JSON string token (quotes included, escapes as sent),
 // unescaped; lone surrogate escapes become U+FFFD. The token must be valid.

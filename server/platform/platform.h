@@ -68,7 +68,9 @@ void showInFolder(const std::filesystem::path& file);
 // Writes bytes to the file and flushes them to the disk before returning
 // (fsync / FlushFileBuffers). With `exclusive` the file must not exist yet, and
 // an existing one gives std::errc::file_exists (a generic error code, on every
-// system); otherwise it is created or emptied. New files get mode 0644. When a
+// system); otherwise it is created or emptied. New files are the user's
+// alone (mode 0600 on POSIX systems): the board holds the key of its remote
+// link, and its daily copies and backups hold it too. When a
 // step after opening fails, the file is removed, since this call made or
 // emptied it. Returns the first failure, or no error.
 std::error_code writeFile(const std::filesystem::path& file, std::string_view bytes,

@@ -241,7 +241,7 @@ std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exc
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   int fd;
   do {
-    fd = ::open(file.c_str(), flags, 0644);
+    fd = ::open(file.c_str(), flags, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return lastError();
   std::error_code ec;

@@ -47,6 +47,9 @@ std::string mainPage() {
   return common::fillPage(id.mainPage, pieces, std::nullopt, std::nullopt);
 }
 
+// The body reader handed to the routes of the layers beside the service:
+// readJSON, then the route's own test of what it read; kBadData when either
+// fails.
 std::expected<void, std::string> readChecked(Request& req,
                                              std::initializer_list<common::Member> members,
                                              const std::function<bool()>& check) {
@@ -59,9 +62,15 @@ APIWork withReader(OutputWork work) {
   return [work = std::move(work)](Request& req) { return work(req, readChecked); };
 }
 
+std::map<std::string, bool> closedAds() {
+  std::lock_guard lock(prefsLock());
+  return loadPrefs().seen;
+}
+
 // The whole route table, in one place. Paths not in it reach "/", which
 // answers 404 for anything but itself.
-std::vector<Entry> table(const std::function<void()>& quit, const OutputRoutes& outputs) {
+std::vector<Entry> table(const std::function<void()>& quit, const OutputRoutes& outputs,
+                         const SiteRoutes& site) {
   std::filesystem::path media = shell::configDir() / "media";
   return {
       {"/",
@@ -85,6 +94,10 @@ std::vector<Entry> table(const std::function<void()>& quit, const OutputRoutes& 
       {"/api/screen", wrapAPI(screenRoute)},
       {"/api/folder", wrapAPI(folderRoute)},
       {"/api/link", wrapAPI(linkRoute)},
+      {"/api/news", wrapAPI([news = site.news](Request& req) { return news(req, closedAds); })},
+      {"/api/adseen", wrapAPI(adSeenRoute)},
+      {"/api/remote",
+       wrapAPI([remote = site.remote](Request& req) { return remote(req, readChecked); })},
       {"/media/", mediaFilesRoute(media)},
       {"/api/mediaput", wrapAPI(mediaPutRoute(media))},
       {"/api/mediadel", wrapAPI(mediaDelRoute(media))},
@@ -113,8 +126,8 @@ bool isHostAllowed(const Request& req) {
 
 }  // namespace
 
-http::Handler handler(std::function<void()> quit, OutputRoutes outputs) {
-  auto routes = std::make_shared<std::vector<Entry>>(table(quit, outputs));
+http::Handler handler(std::function<void()> quit, OutputRoutes outputs, SiteRoutes site) {
+  auto routes = std::make_shared<std::vector<Entry>>(table(quit, outputs, site));
   return [routes](Request& req) {
     if (!isHostAllowed(req)) return http::plainText(403, messages::kForbidden);
     shell::seen();

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 
 #include "common/json.h"
 #include "http/message.h"
@@ -26,11 +27,19 @@ struct OutputRoutes {
   OutputWork docx;
 };
 
+// The routes of the site channel, handed in the same way; for the news, the
+// closed announcements are read under prefsLock().
+using SiteSeen = std::function<std::map<std::string, bool>()>;
+struct SiteRoutes {
+  std::function<APIResult(Request&, const SiteSeen&)> news;      // /api/news
+  std::function<APIResult(Request&, const BodyReader&)> remote;  // /api/remote
+};
+
 // The request handler of the whole service: every request must carry one
 // Host header equal to the listen address (else 403 kForbidden); it then
 // counts as a sign of life and goes to its route. quit ends the process.
 // Must be built after the listen address is set and the identity record is
 // filled.
-http::Handler handler(std::function<void()> quit, OutputRoutes outputs);
+http::Handler handler(std::function<void()> quit, OutputRoutes outputs, SiteRoutes site);
 
 }  // namespace service

@@ -518,10 +518,15 @@ test('every input, select and text area has an accessible name', async () => {
   const { page, context } = await openEditor(s, { doc: fullBoard({ slides: 4 }) });
   try {
     // The settings dialog with its own-place fields and its minutes box
-    // shown, and the about dialog in first-run mode with its checkbox.
+    // shown, the remote update dialog with a link and its field, and the
+    // about dialog in first-run mode with its checkbox.
     await page.evaluate(() => EdSettings.openSettings());
     await page.selectOption('#sCity', 'custom');
     await page.getByText('דקות אחרי השקיעה', { exact: true }).click();
+    await page.evaluate(() => {
+      Editor.doc().settings.remote = { id: 'abcd1234', key: 'k1234567890', rev: 0 };
+      Base.$('remoteBtn').click();
+    });
     await page.evaluate(() => Base.showAbout(true));
     const cdp = await context.newCDPSession(page);
     try {
@@ -573,6 +578,7 @@ test('every input, select and text area has an accessible name', async () => {
         'הטקסט (לא חובה)',
         'המקום בארץ ישראל (לפרשת השבוע ולחגים)',
         'הנץ החמה',
+        'הקישור',
         'השעה',
         'זמן טלית ותפילין',
         'חום עתיק',

@@ -178,10 +178,15 @@ var Editor = (function () {
     EdBackups.start(ctx);
     EdSettings.start(ctx);
     onFirstRun(EdSettings.openSettings);
+    EdRemote.start(ctx);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
       Base.showAbout(false);
+    });
+    Base.$("updTop").addEventListener("click", function () {
+      Base.showAbout(false);
+      Base.$("updBtn").click();
     });
     channel = Base.boardChannel(onOtherStore);
     setInterval(checkDay, DAY_CHECK_MS);

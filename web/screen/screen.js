@@ -375,10 +375,13 @@ var Screen = (function () {
       $("sLogo").hidden = true;
     });
     // The preview is refreshed by its editor; a screen window redraws as
-    // soon as any window stores the board.
+    // soon as any window stores the board, and pulls the site's changes.
     if (!preview) {
       ScreenBar.start();
       Base.boardChannel(load);
+      ScreenRemote.start(function () {
+        return doc;
+      }, load);
     }
     window.addEventListener("resize", onResize);
     // The page-level name the editor calls in its preview frame after a save.

@@ -26,6 +26,19 @@ TEST_F(WriteFileSafe, CreatesParentsAndReplacesWhole) {
   EXPECT_EQ((fs::status(file).permissions() & fs::perms::owner_write), fs::perms::owner_write);
 }
 
+TEST_F(WriteFileSafe, FilesAreTheUsersAlone) {
+  // An older file that others could read is replaced by one they cannot.
+  touch("data.json", "old");
+  fs::permissions(dir / "data.json", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(common::writeFileSafe(dir / "data.json", "{\"remote\":{\"key\":\"k1234567890\"}}"));
+  ASSERT_TRUE(common::writeFileNew(dir / "copy.nelka", "{}", true));
+  for (const char* name : {"data.json", "copy.nelka"})
+    EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+}
+
 TEST_F(WriteFileSafe, LeftoverTemporaryFileIsOverwritten) {
   touch("data.json.tmp", "a much longer half-written leftover of an earlier crash");
   ASSERT_TRUE(common::writeFileSafe(dir / "data.json", "1"));

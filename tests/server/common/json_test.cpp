@@ -122,6 +122,16 @@ TEST(ReadJSON, AnyOneValue) {
   EXPECT_FALSE(common::parseValue(""));
 }
 
+TEST(ReadJSON, ListItemsKeepTheirExactText) {
+  using Items = std::vector<std::string_view>;
+  EXPECT_EQ(common::parseList(R"( [ {"a":[1,"]"]} , 1.50E+3,"x\"]",null ,[]] tail)").value(),
+            (Items{R"({"a":[1,"]"]})", "1.50E+3", R"("x\"]")", "null", "[]"}));
+  EXPECT_EQ(common::parseList("[]").value(), Items{});
+  EXPECT_EQ(common::parseList("[ ]").value(), Items{});
+  for (const char* bad : {"", "{}", "\"[1]\"", "[1,]", "[1 2]", "[", "[\"\\ud83d\" 1]"})
+    EXPECT_FALSE(common::parseList(bad)) << bad;
+}
+
 TEST(ReadJSON, TextViewPointsIntoTheBodyUnlessEscaped) {
   std::string body = R"({"view":"data:image/png;base64,AAAA"})";
   Link l;
