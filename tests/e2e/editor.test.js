@@ -517,8 +517,12 @@ function fullBoard({ slides = 3, long = false } = {}) {
 test('every input, select and text area has an accessible name', async () => {
   const { page, context } = await openEditor(s, { doc: fullBoard({ slides: 4 }) });
   try {
-    // The about dialog in first-run mode shows its checkbox too.
-    await page.evaluate(() => Base.showAbout(true));
+    // The about dialog in first-run mode shows its checkbox too, and the
+    // weekly sheet's dialog its choice of week.
+    await page.evaluate(() => {
+      Base.showAbout(true);
+      document.getElementById('weekBtn').click();
+    });
     const cdp = await context.newCDPSession(page);
     try {
       const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
@@ -552,6 +556,7 @@ test('every input, select and text area has an accessible name', async () => {
       assert.deepEqual(notShown, [{ what: 'input#bFile[file]', label: 'קובץ גיבוי' }]);
       assert.deepEqual([...new Set(named)].sort(), [
         'איזה זמן',
+        'איזה שבוע',
         'איך קובעים את השעה',
         'הטקסט',
         'הטקסט (לא חובה)',
@@ -575,6 +580,33 @@ test('every input, select and text area has an accessible name', async () => {
         'שלישי',
         'שם התפילה',
         'שני',
+      ]);
+      // The header's buttons and the weekly sheet's, by their names.
+      const buttons = [];
+      for (const selector of ['.top button', '#weekDlg button']) {
+        const { nodeIds: ids } = await cdp.send('DOM.querySelectorAll', {
+          nodeId: root.nodeId,
+          selector,
+        });
+        for (const nodeId of ids) {
+          const { node } = await cdp.send('DOM.describeNode', { nodeId });
+          const { nodes } = await cdp.send('Accessibility.getPartialAXTree', {
+            backendNodeId: node.backendNodeId,
+            fetchRelatives: false,
+          });
+          const ax = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId);
+          buttons.push(ax && ax.name ? ax.name.value.trim() : '');
+        }
+      }
+      assert.deepEqual(buttons, [
+        '📺 הצגה על המסך',
+        '🛟 גיבוי',
+        '🖨️ דף השבוע',
+        'אודות ותנאי שימוש',
+        'סגירה',
+        '🖨️ הדפסה',
+        '📄 שמירה כקובץ PDF',
+        '📝 שמירה כקובץ Word',
       ]);
     } finally {
       await cdp.detach();

@@ -173,6 +173,7 @@ var Editor = (function () {
     EdSlides.start(ctx);
     EdTicker.start(ctx);
     EdBackups.start(ctx);
+    EdPrint.start(ctx);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
