@@ -8,6 +8,7 @@
 int main() {
   auto& id = shell::app();
   id.mainPage = assets::mainPage;
+  id.kitPage = assets::kitPage;
   id.coreScript = assets::coreScript;
   id.emblem = assets::emblem;
   id.logo = assets::logo;

@@ -8,6 +8,9 @@
 
 #include "http/client.h"
 #include "http/server.h"
+#include "outputs/docx.h"
+#include "outputs/pdf.h"
+#include "outputs/print.h"
 #include "platform/platform.h"
 #include "service/messages.h"
 #include "service/router.h"
@@ -61,6 +64,10 @@ void openFirstWindow(const std::string& url) {
 }
 
 }  // namespace
+
+service::OutputRoutes outputRoutes() {
+  return {outputs::kitRoute, outputs::printRoute, outputs::pdfRoute, outputs::docxRoute};
+}
 
 Probe recognise(std::string_view page) {
   Probe p;
@@ -119,7 +126,7 @@ void run() {
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   std::thread(openFirstWindow, editorURL()).detach();
-  auto handle = service::handler(quitNow);
+  auto handle = service::handler(quitNow, outputRoutes());
   std::thread([] { shell::watchWindows(quitNow); }).detach();
   http::serve(*listener, handle, kHeaderTimeout);
 }

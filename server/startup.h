@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "service/router.h"
+
 namespace startup {
 
 struct Probe {
@@ -23,6 +25,9 @@ void askToQuit(const std::string& address, const std::string& token);
 // Searches a page for the three markers, the first of each counting; what
 // probe() does with a body. Plain text search, whatever the page's length.
 Probe recognise(std::string_view page);
+
+// The routes of the printed outputs, for the service's route table.
+service::OutputRoutes outputRoutes();
 
 // The start-up sequence; returns only when the process is to end.
 void run();

@@ -246,6 +246,10 @@ bool fill(std::string_view raw, const Member& m) {
       t->text = std::string(raw);
       return true;
     }
+    bool operator()(RawView* t) const {
+      t->text = raw;
+      return true;
+    }
   };
   return std::visit(Visit{raw}, m.target);
 }
@@ -323,6 +327,25 @@ bool parseRecord(std::string_view text, std::span<const Member> members) {
     }
     s.space();
     if (s.take('}')) return true;
+    s.take(',');
+  }
+}
+
+bool parseArray(std::string_view text, const std::function<bool(std::string_view)>& each) {
+  auto first = parseValue(text);
+  if (!first || !first->starts_with('[')) return false;
+  // Valid JSON already: the walk only finds where each element lies.
+  Scanner s(*first);
+  s.take('[');
+  s.space();
+  if (s.peek(']')) return true;
+  for (;;) {
+    s.space();
+    std::string_view raw = *firstValue(first->substr(s.at));
+    s.at += raw.size();
+    if (!each(raw)) return false;
+    s.space();
+    if (s.take(']')) return true;
     s.take(',');
   }
 }

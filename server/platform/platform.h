@@ -51,8 +51,11 @@ std::vector<std::string> browserExtraArgs();
 bool start(const std::vector<std::string>& argv);
 
 // Starts a program like start() and waits for it at most `limit`; a program
-// still running then is killed. Returns its exit status, or -1 when it could
-// not be started or was killed.
+// still running then is killed, together with the programs it started itself
+// (on Linux its process group). Returns its exit status; -1 when it could not
+// be started or ended without one (a crash); kTimedOut when it was killed at
+// the limit.
+inline constexpr int kTimedOut = -2;
 int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 // Hands a web address, file or folder to the system's shell, which opens it

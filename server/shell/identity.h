@@ -22,6 +22,7 @@ struct AppIdentity {
   std::string siteBase;
   std::string appsBase;
   std::string_view mainPage;
+  std::string_view kitPage;
   std::string_view coreScript;
   std::string_view emblem;
   std::string_view logo;

@@ -153,7 +153,7 @@ void checkProcesses(const fs::path& dir) {
   auto t0 = Clock::now();
   status = platform::runWait({me, "--child-sleep", "30000"}, 400ms);
   auto took = Clock::now() - t0;
-  report("runWait ends a program at its time limit", status == -1 && took < 10s,
+  report("runWait ends a program at its time limit", status == platform::kTimedOut && took < 10s,
          std::to_string(status) + " after " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
              " ms");

@@ -10,6 +10,7 @@
 #include "service/assets.h"
 #include "shell/identity.h"
 #include "shell/token.h"
+#include "startup.h"
 #include "temp_folder.h"
 
 namespace {
@@ -30,8 +31,9 @@ class Router : public TempFolder {
     auto& id = shell::app();
     id.mainPage = assets::mainPage;
     id.coreScript = assets::coreScript;
+    id.kitPage = assets::kitPage;
     shell::setListenAddress(kAddress);
-    handle = service::handler([this] { ++quits; });
+    handle = service::handler([this] { ++quits; }, startup::outputRoutes());
   }
 
   int status(std::vector<http::Header> headers, const std::string& method, const std::string& path,
@@ -98,6 +100,15 @@ TEST_F(Router, GuardsAndRoutes) {
       {api, "POST", "/api/backupread", 400},
       {api, "POST", "/api/mediadel", 400},
       {api, "POST", "/api/link", 400},
+      {api, "POST", "/api/print", 400},
+      {api, "POST", "/api/pdf", 400},
+      {api, "POST", "/api/docx", 400},
+      // The print page needs the host alone, by any method; an unknown job
+      // is not there.
+      {host, "GET", "/kit", 404},
+      {host, "PUT", "/kit?job=0123", 404},
+      {{{"Host", "localhost:50123"}}, "GET", "/kit", 403},
+      {host, "GET", "/api/print", 403},
       {api, "GET", "/api/nothing", 404},
   };
   for (const auto& c : cases) {
@@ -115,6 +126,13 @@ TEST_F(Router, BodiesReachTheirRoutes) {
   EXPECT_EQ(status(api, "POST", "/api/link", R"({"url":"http://x"})"), 400);
   EXPECT_EQ(status(api, "POST", "/api/link", R"({"url":"https://x"})"), 200);
   EXPECT_EQ(status(api, "POST", "/api/backupread", R"({"day":"2025-01-01"})"), 400);
+  // Bodies of the printed outputs go through the same reader: a list member
+  // of another kind fails the whole body.
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"parts":"week"})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"parts":["week",1]})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"data":{"a":1},"parts":["week"]})"), 200);
+  EXPECT_EQ(status(api, "POST", "/api/docx", R"({"doc":{"blocks":{}}})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/docx", R"({"doc":{"blocks":[{"t":"p","space":1.5}]}})"), 400);
 }
 
 }  // namespace
