@@ -340,6 +340,20 @@ test("the type shrinks for a larger board, the page set denser", () => {
   assert.ok(typeSize(big.css) >= 5.5);
   assert.match(blank.css, /--pad: 0\.25em; --lines: 5;/);
   assert.match(big.css, /--pad: 0\.1em; --lines: 3;/);
+  // In the Word file the tables' type shrinks too, and the name column
+  // widens for the long names.
+  const prayerTable = (doc) => plain(doc.blocks.find((b) => b.t === "table" && b.head));
+  const small = prayerTable(Core.weekDoc(Core.blank(), WED));
+  const large = prayerTable(Core.weekDoc(largest, "2024-12-31"));
+  const size = (table) => table.rows[1][1].paras[0][0].size;
+  assert.ok(size(large) < size(small), `${size(large)} < ${size(small)}`);
+  assert.equal(size(large), 7);
+  assert.ok(large.widths[0] > small.widths[0], JSON.stringify(large.widths));
+  for (const table of [small, large])
+    assert.equal(
+      table.widths.reduce((a, b) => a + b),
+      100
+    );
   // The theme's colours come along.
   assert.match(
     sheet(board({ settings: { theme: "wine" } })).css,
@@ -378,7 +392,7 @@ test("the same week as Word blocks", () => {
   assert.deepEqual(doc.blocks.slice(0, 5).map(runs), [
     "בית הכנסת",
     "רחוב הרב 5",
-    "📍 ירושלים",
+    "ירושלים",
     "פרשת שלח · מברכים חודש תמוז",
     "י״ט בסיוון – כ״ה בסיוון תשפ״ה · 15.6 – 21.6.2025"
   ]);
@@ -395,13 +409,13 @@ test("the same week as Word blocks", () => {
   );
   assert.deepEqual(prayers.rows[0].map(cellText), [
     "",
-    "ראשון|י״ט בסיוון · 15.6",
-    "שני|כ׳ בסיוון · 16.6",
-    "שלישי|כ״א בסיוון · 17.6",
-    "רביעי|כ״ב בסיוון · 18.6",
-    "חמישי|כ״ג בסיוון · 19.6",
-    "שישי|כ״ד בסיוון · 20.6",
-    "שבת|כ״ה בסיוון · 21.6"
+    "ראשון|י״ט בסיוון|15.6",
+    "שני|כ׳ בסיוון|16.6",
+    "שלישי|כ״א בסיוון|17.6",
+    "רביעי|כ״ב בסיוון|18.6",
+    "חמישי|כ״ג בסיוון|19.6",
+    "שישי|כ״ד בסיוון|20.6",
+    "שבת|כ״ה בסיוון|21.6"
   ]);
   assert.deepEqual(
     prayers.rows.slice(1).map((r) => r.map(cellText)),

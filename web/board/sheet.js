@@ -37,6 +37,12 @@ var Sheet = (function () {
   var NARROW = "גוזינן :.,-׳'()!";
   var WIDE = "אהחטמםסעףפקשת";
   var INNER_W = PAGE_W - 2 * PAD_X;
+  // The Word writer's table width, a cell's margins and a page's room for
+  // the body, in points; the height of a line of Hebrew type in its size.
+  var WORD_TABLE_PT = 510;
+  var WORD_CELL_PT = 12;
+  var WORD_PAGE_PT = 757;
+  var WORD_LINE = 1.35;
 
   // --- what the sheet shows ---
 
@@ -685,20 +691,111 @@ var Sheet = (function () {
     return out;
   }
 
-  // Word's table cells keep a fixed margin, so only the type shrinks: from
-  // 11 points for a small board down to 7 for the largest.
-  function wordSize(m) {
-    var rows = m.prayers.length + m.zmanim.length;
-    return Math.max(7, Math.min(11, Math.round(11 - (rows - 16) / 5)));
+  // A line of Word text at `size` points, as tall as the Hebrew type sets
+  // it; a table cell's line, which the paragraph's own mark keeps from
+  // shrinking with its text; and the parts of a cell or a heading that do
+  // not shrink.
+  function wordLine(size) {
+    return size * WORD_LINE;
   }
 
-  function dayHeadRow(m, size, theme, withNotes) {
+  function cellLine(size) {
+    return 1.15 * size + 3;
+  }
+
+  var WORD_CELL_Y = 6 + 2;
+  var WORD_H2 = wordLine(15) + 6 + 10;
+  var WORD_AFTER_TABLE = wordLine(6) + 4;
+
+  // Lines a text takes across `widthPt` at `size` points.
+  function wordLines(text, size, widthPt) {
+    return linesOf(text, 1, widthPt * MM_PER_PT, size);
+  }
+
+  // The Word tables' column widths in percent: the name column wide enough
+  // for the longest name at `size` (within a fifth and a half of the
+  // table), the days sharing the rest.
+  function wordWidths(m, size) {
+    var longest = m.prayers.concat(m.zmanim).reduce(function (most, row) {
+      return Math.max(most, widthEm(row.n));
+    }, 0);
+    var want = Math.ceil(((longest * size + WORD_CELL_PT) / WORD_TABLE_PT) * 100);
+    var day = Math.floor((100 - Math.min(50, Math.max(23, want))) / 7);
+    return [100 - 7 * day, day, day, day, day, day, day, day];
+  }
+
+  function wordTableHeight(rows, headLines, size, namePt) {
+    return rows.reduce(
+      function (sum, row) {
+        var lines = Math.min(2, wordLines(row.n, size, namePt));
+        return sum + lines * cellLine(size) + WORD_CELL_Y;
+      },
+      headLines * (cellLine(size) + 2) + 6 + WORD_AFTER_TABLE
+    );
+  }
+
+  // The Word document's height in points with its tables at `size`.
+  function wordHeight(m, size, logoH) {
+    var notes = m.days.reduce(function (most, day) {
+      return Math.max(most, day.notes.length);
+    }, 0);
+    var namePt = (wordWidths(m, size)[0] / 100) * WORD_TABLE_PT - WORD_CELL_PT;
+    var head =
+      (logoH ? logoH + 8 : 0) +
+      wordLine(22) * wordLines(m.shul, 22, WORD_TABLE_PT) +
+      8 +
+      (m.sub ? wordLine(12) * wordLines(m.sub, 12, WORD_TABLE_PT) + 2 : 0) +
+      wordLine(11) +
+      4 +
+      wordLine(16) +
+      2 +
+      wordLine(11) +
+      6 +
+      wordLine(11) +
+      wordLine(18) +
+      10 +
+      WORD_AFTER_TABLE;
+    var sizes = slideSizes(size);
+    var slides = m.slides.reduce(function (sum, slide) {
+      var title = slide.kind + ": " + slide.title;
+      return (
+        sum +
+        wordLine(sizes.title) * wordLines(title, sizes.title, WORD_TABLE_PT) +
+        1 +
+        (slide.text
+          ? wordLine(sizes.text) * wordLines(slide.text, sizes.text, WORD_TABLE_PT) + 1
+          : 0) +
+        (slide.sub ? wordLine(sizes.sub) + 6 : 0)
+      );
+    }, 0);
+    return (
+      head +
+      WORD_H2 +
+      wordTableHeight(m.prayers, 3 + notes, size, namePt) +
+      (m.zmanim.length ? WORD_H2 + wordTableHeight(m.zmanim, 1, size, namePt) : 0) +
+      (m.slides.length ? WORD_H2 + slides : 0)
+    );
+  }
+
+  // The tables' type size in the Word file, in whole points: the largest
+  // from 11 down to 7 at which the document fits one page, else 7, which
+  // takes the fewest. Word's cells keep their margins and their lines a
+  // least height, so a large board takes more pages there than on the
+  // print page.
+  function wordSize(m, logoH) {
+    for (var size = 11; size > 7; size--)
+      if (wordHeight(m, size, logoH) <= WORD_PAGE_PT) return size;
+    return 7;
+  }
+
+  function dayHeadRow(m, size, theme, withDates) {
     var head = [cell([], "")];
     m.days.forEach(function (day) {
       var colour = day.shade ? hex(theme.a) : "FFFFFF";
+      var small = { size: size - 1, color: colour };
       var paras = [[run(day.name, { b: true, size: size, color: colour })]];
-      if (withNotes) {
-        paras.push([run(day.heb + " · " + day.civil, { size: size - 1, color: colour })]);
+      if (withDates) {
+        paras.push([run(day.heb, small)], [run(day.civil, small)]);
         day.notes.forEach(function (note) {
           paras.push([run(note, { size: size - 1, b: true, color: colour })]);
         });
@@ -721,29 +818,36 @@ var Sheet = (function () {
       t: "table",
       rows: [dayHeadRow(m, size, m.theme, withNotes)].concat(body),
       head: true,
-      widths: [23, 11, 11, 11, 11, 11, 11, 11],
+      widths: wordWidths(m, size),
       center: true
     };
   }
 
-  function slideBlocks(m) {
+  // The announcements' type follows the tables' a little larger: the
+  // title's, the text's and the small line's sizes for tables at `size`.
+  function slideSizes(size) {
+    return {
+      title: Math.min(12, size + 3),
+      text: Math.min(11, size + 2),
+      sub: Math.min(10, size + 1)
+    };
+  }
+
+  function slideBlocks(m, size) {
+    var sizes = slideSizes(size);
     var out = [];
     m.slides.forEach(function (slide) {
-      out.push(
-        para(
-          [
-            run(slide.kind + (slide.title ? ": " : ""), { b: true, color: "8A6410" }),
-            run(slide.title, { b: true })
-          ],
-          {
-            space: 1,
-            keep: true,
-            align: ""
-          }
-        )
-      );
-      if (slide.text) out.push(para([run(slide.text, { size: 11 })], { space: 1, align: "" }));
-      if (slide.sub) out.push(para([run(slide.sub, { size: 10, color: "4A5068" })], { align: "" }));
+      var kind = run(slide.kind + (slide.title ? ": " : ""), {
+        b: true,
+        size: sizes.title,
+        color: "8A6410"
+      });
+      var title = run(slide.title, { b: true, size: sizes.title });
+      out.push(para([kind, title], { space: 1, keep: true, align: "" }));
+      if (slide.text)
+        out.push(para([run(slide.text, { size: sizes.text })], { space: 1, align: "" }));
+      if (slide.sub)
+        out.push(para([run(slide.sub, { size: sizes.sub, color: "4A5068" })], { align: "" }));
     });
     return out;
   }
@@ -758,14 +862,14 @@ var Sheet = (function () {
   // name, since the file cannot reach the media store itself.
   function doc(raw, date, logo) {
     var m = model(raw, date);
-    var size = wordSize(m);
+    var picture = logo && typeof logo === "object" && typeof logo.img === "string" && logo.img;
+    var size = wordSize(m, picture ? Core.num(logo.h, 1, 700, 80) : 0);
     var theme = m.theme;
     var blocks = [];
-    if (logo && typeof logo === "object" && typeof logo.img === "string" && logo.img)
-      blocks.push(para([{ img: logo.img, w: logo.w, h: logo.h }], { space: 2 }));
+    if (picture) blocks.push(para([{ img: logo.img, w: logo.w, h: logo.h }], { space: 2 }));
     blocks.push({ t: "h1", align: "center", runs: [run(m.shul, { color: hex(theme.a) })] });
     if (m.sub) blocks.push(para([run(m.sub, { size: 12, color: "4A5068" })], { space: 2 }));
-    blocks.push(para([run("📍 " + m.place, { size: 11, color: "4A5068" })], { space: 4 }));
+    blocks.push(para([run(m.place, { size: 11, color: "4A5068" })], { space: 4 }));
     var reading = [run(m.reading || SHABBAT, { b: true, size: 16, color: hex(theme.a) })];
     if (m.special.length)
       reading.push(run(" · " + m.special.join(" · "), { b: true, size: 12, color: "8A6410" }));
@@ -796,7 +900,7 @@ var Sheet = (function () {
     }
     if (m.slides.length) {
       blocks.push(heading(SLIDES));
-      blocks = blocks.concat(slideBlocks(m));
+      blocks = blocks.concat(slideBlocks(m, size));
     }
     return { title: titleOf(m), credit: m.credit, blocks: blocks };
   }
