@@ -444,6 +444,9 @@ test("the same week as Word blocks", () => {
   const withLogo = plain(Core.weekDoc(D, WED, logo));
   assert.deepEqual(withLogo.blocks[0].runs, [logo]);
   assert.equal(withLogo.blocks.length, doc.blocks.length + 1);
+  // Its size is in whole points within the writer's bounds.
+  const odd = plain(Core.weekDoc(D, WED, { img: logo.img, w: 60.4, h: "x" })).blocks[0].runs[0];
+  assert.deepEqual([odd.w, odd.h], [60, 60]);
   for (const bad of [null, {}, { img: "" }, "x"])
     assert.equal(plain(Core.weekDoc(D, WED, bad)).blocks[0].t, "h1");
 });

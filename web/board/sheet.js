@@ -734,46 +734,43 @@ var Sheet = (function () {
     );
   }
 
+  // The Word header's height in points: the logo, the name, the line
+  // under it, the place, the reading, the dates and the Shabbat times.
+  function wordHeadHeight(m, logoH) {
+    var name = wordLine(22) * wordLines(m.shul, 22, WORD_TABLE_PT) + 8;
+    var sub = m.sub ? wordLine(12) * wordLines(m.sub, 12, WORD_TABLE_PT) + 2 : 0;
+    var lines = wordLine(11) + 4 + wordLine(16) + 2 + wordLine(11) + 6;
+    var shabbat = wordLine(11) + wordLine(18) + 10 + WORD_AFTER_TABLE;
+    return (logoH ? logoH + 8 : 0) + name + sub + lines + shabbat;
+  }
+
+  function wordSlidesHeight(m, size) {
+    var sizes = slideSizes(size);
+    return m.slides.reduce(function (sum, slide) {
+      var title = wordLines(slide.kind + ": " + slide.title, sizes.title, WORD_TABLE_PT);
+      var text = slide.text ? wordLines(slide.text, sizes.text, WORD_TABLE_PT) : 0;
+      return (
+        sum +
+        wordLine(sizes.title) * title +
+        1 +
+        (text ? wordLine(sizes.text) * text + 1 : 0) +
+        (slide.sub ? wordLine(sizes.sub) + 6 : 0)
+      );
+    }, WORD_H2);
+  }
+
   // The Word document's height in points with its tables at `size`.
   function wordHeight(m, size, logoH) {
     var notes = m.days.reduce(function (most, day) {
       return Math.max(most, day.notes.length);
     }, 0);
     var namePt = (wordWidths(m, size)[0] / 100) * WORD_TABLE_PT - WORD_CELL_PT;
-    var head =
-      (logoH ? logoH + 8 : 0) +
-      wordLine(22) * wordLines(m.shul, 22, WORD_TABLE_PT) +
-      8 +
-      (m.sub ? wordLine(12) * wordLines(m.sub, 12, WORD_TABLE_PT) + 2 : 0) +
-      wordLine(11) +
-      4 +
-      wordLine(16) +
-      2 +
-      wordLine(11) +
-      6 +
-      wordLine(11) +
-      wordLine(18) +
-      10 +
-      WORD_AFTER_TABLE;
-    var sizes = slideSizes(size);
-    var slides = m.slides.reduce(function (sum, slide) {
-      var title = slide.kind + ": " + slide.title;
-      return (
-        sum +
-        wordLine(sizes.title) * wordLines(title, sizes.title, WORD_TABLE_PT) +
-        1 +
-        (slide.text
-          ? wordLine(sizes.text) * wordLines(slide.text, sizes.text, WORD_TABLE_PT) + 1
-          : 0) +
-        (slide.sub ? wordLine(sizes.sub) + 6 : 0)
-      );
-    }, 0);
     return (
-      head +
+      wordHeadHeight(m, logoH) +
       WORD_H2 +
       wordTableHeight(m.prayers, 3 + notes, size, namePt) +
       (m.zmanim.length ? WORD_H2 + wordTableHeight(m.zmanim, 1, size, namePt) : 0) +
-      (m.slides.length ? WORD_H2 + slides : 0)
+      (m.slides.length ? wordSlidesHeight(m, size) : 0)
     );
   }
 
@@ -852,6 +849,14 @@ var Sheet = (function () {
     return out;
   }
 
+  // The logo's picture run, its size in whole points (the Word writer reads
+  // whole numbers only), or null without a picture.
+  function pictureRun(logo) {
+    if (!logo || typeof logo !== "object" || typeof logo.img !== "string" || !logo.img) return null;
+    var w = Math.round(Core.num(logo.w, 1, 500, 80));
+    return { img: logo.img, w: w, h: Math.round(Core.num(logo.h, 1, 700, w)) };
+  }
+
   function heading(text) {
     return { t: "h2", runs: [run(text)] };
   }
@@ -862,11 +867,11 @@ var Sheet = (function () {
   // name, since the file cannot reach the media store itself.
   function doc(raw, date, logo) {
     var m = model(raw, date);
-    var picture = logo && typeof logo === "object" && typeof logo.img === "string" && logo.img;
-    var size = wordSize(m, picture ? Core.num(logo.h, 1, 700, 80) : 0);
+    var picture = pictureRun(logo);
+    var size = wordSize(m, picture ? picture.h : 0);
     var theme = m.theme;
     var blocks = [];
-    if (picture) blocks.push(para([{ img: logo.img, w: logo.w, h: logo.h }], { space: 2 }));
+    if (picture) blocks.push(para([picture], { space: 2 }));
     blocks.push({ t: "h1", align: "center", runs: [run(m.shul, { color: hex(theme.a) })] });
     if (m.sub) blocks.push(para([run(m.sub, { size: 12, color: "4A5068" })], { space: 2 }));
     blocks.push(para([run(m.place, { size: 11, color: "4A5068" })], { space: 4 }));
@@ -905,5 +910,5 @@ var Sheet = (function () {
     return { title: titleOf(m), credit: m.credit, blocks: blocks };
   }
 
-  return { model: model, layout: layout, kit: kit, doc: doc };
+  return { kit: kit, doc: doc };
 })();
