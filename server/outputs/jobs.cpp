@@ -16,16 +16,15 @@ std::string JobTable::add(std::optional<std::string> data,
   std::string id = shell::newID();
   std::lock_guard hold(lock_);
   auto now = now_();
-  std::erase_if(jobs_, [&](const auto& entry) { return now - entry.second.made > kJobLife; });
-  jobs_[id] = Job{std::move(data), std::move(parts), now};
+  std::erase_if(jobs_, [&](const auto& entry) { return now - entry.second->made > kJobLife; });
+  jobs_[id] = std::make_shared<const Job>(Job{std::move(data), std::move(parts), now});
   return id;
 }
 
-std::optional<Job> JobTable::get(const std::string& id) const {
+std::shared_ptr<const Job> JobTable::get(const std::string& id) const {
   std::lock_guard hold(lock_);
   auto it = jobs_.find(id);
-  if (it == jobs_.end()) return std::nullopt;
-  return it->second;
+  return it == jobs_.end() ? nullptr : it->second;
 }
 
 JobTable& jobs() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,14 +32,16 @@ class JobTable {
   // fresh identifier (shell::newID) and gives the identifier.
   std::string add(std::optional<std::string> data, std::optional<std::vector<std::string>> parts);
 
-  // A copy of the job, or nothing when there is none by that identifier.
+  // The job, or null when there is none by that identifier. Jobs never
+  // change once made, so the job is shared rather than copied (its data may
+  // be megabytes) and stays whole even when a sweep removes it meanwhile.
   // Age is not looked at: an old job stays until some add() sweeps it.
-  std::optional<Job> get(const std::string& id) const;
+  std::shared_ptr<const Job> get(const std::string& id) const;
 
  private:
   std::function<JobClock::time_point()> now_;
   mutable std::mutex lock_;
-  std::map<std::string, Job> jobs_;
+  std::map<std::string, std::shared_ptr<const Job>> jobs_;
 };
 
 // The process's one table, empty at start.

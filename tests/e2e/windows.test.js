@@ -314,6 +314,33 @@ test('under wine', { skip, timeout: 600000 }, async (t) => {
     },
   );
 
+  await t.test('a Word file from the Windows build; no PDF without Edge', async () => {
+    const output = path.join(place.docs, 'Melvora');
+    const doc = { title: 'שבת', credit: 'קרדיט', blocks: [{ t: 'p', runs: [{ text: 'שלום' }] }] };
+    const r = await post(app, '/api/docx', { name: 'זמנים', doc });
+    assert.deepEqual([r.status, r.json], [200, { path: `${place.winDocs}\\Melvora\\זמנים.docx` }]);
+    const check = spawnSync(
+      '/usr/bin/python3',
+      [
+        '-c',
+        `import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+assert all(i.date_time == (1980, 0, 0, 0, 0, 0) and i.extra == b'' for i in z.infolist())
+print(z.read('word/document.xml').decode())`,
+        path.join(output, 'זמנים.docx'),
+      ],
+      { encoding: 'utf8' },
+    );
+    assert.equal(check.status, 0, check.stderr);
+    assert.ok(check.stdout.includes('<w:t xml:space="preserve">שלום</w:t>'));
+    const before = fs.readdirSync(output).sort();
+    const pdf = await post(app, '/api/pdf', { name: 'x', data: {} });
+    assert.equal(pdf.status, 400);
+    assert.match(pdf.json.error, /^לשמירה כ-PDF צריך את הדפדפן Edge/);
+    assert.deepEqual(fs.readdirSync(output).sort(), before);
+  });
+
   await t.test('a second start of the same executable hands over and ends', async () => {
     const before = place.h.records().length;
     const second = await startExe(place, { waitReady: false });
