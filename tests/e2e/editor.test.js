@@ -528,6 +528,7 @@ test('every input, select and text area has an accessible name', async () => {
       Base.$('remoteBtn').click();
     });
     await page.evaluate(() => Base.showAbout(true));
+    await page.evaluate(() => document.getElementById('weekBtn').click());
     const cdp = await context.newCDPSession(page);
     try {
       const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
@@ -569,6 +570,7 @@ test('every input, select and text area has an accessible name', async () => {
         'אזור ימין',
         'אזור שמאל',
         'איזה זמן',
+        'איזה שבוע',
         'איך קובעים את השעה',
         'בורדו',
         'דף יומי',
@@ -638,6 +640,33 @@ test('every input, select and text area has an accessible name', async () => {
         'שני',
         'שקיעה',
         'תחילת הלילה',
+      ]);
+      // The header's buttons and the weekly sheet's, by their names.
+      const buttons = [];
+      for (const selector of ['.top button', '#weekDlg button']) {
+        const { nodeIds: ids } = await cdp.send('DOM.querySelectorAll', {
+          nodeId: root.nodeId,
+          selector,
+        });
+        for (const nodeId of ids) {
+          const { node } = await cdp.send('DOM.describeNode', { nodeId });
+          const { nodes } = await cdp.send('Accessibility.getPartialAXTree', {
+            backendNodeId: node.backendNodeId,
+            fetchRelatives: false,
+          });
+          const ax = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId);
+          buttons.push(ax && ax.name ? ax.name.value.trim() : '');
+        }
+      }
+      assert.deepEqual(buttons, [
+        '📺 הצגה על המסך',
+        '🛟 גיבוי',
+        '🖨️ דף השבוע',
+        'אודות ותנאי שימוש',
+        'סגירה',
+        '🖨️ הדפסה',
+        '📄 שמירה כקובץ PDF',
+        '📝 שמירה כקובץ Word',
       ]);
     } finally {
       await cdp.detach();

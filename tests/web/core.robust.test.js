@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const vm = require("node:vm");
 const { load } = require("./load.js");
 
-const ctx = load(["web/engine/cal.js", "web/board/core.js"]);
+const ctx = load(["web/engine/cal.js", "web/board/core.js", "web/board/sheet.js"]);
 const { Core } = ctx;
 // The built-ins of the scripts' own realm.
 const CTX = vm.runInContext("({ Object: Object, Array: Array, JSON: JSON })", ctx);
@@ -376,6 +376,10 @@ test("every operation accepts random values", () => {
       Core.liveSlides(doc, s, b);
       Core.liveMedia(doc, s, i * 7);
       Core.exportRemote(doc);
+      // The weekly sheet of any board, date and logo.
+      const k = Core.kitParts({ doc: doc, date: s }, ["week"]);
+      for (const part of ["title", "css", "body"]) assert.equal(typeof k[part], "string", where);
+      assert.ok(Array.isArray(Core.weekDoc(doc, s, a).blocks), where);
     }
     const applied = Core.applyRemote(D, a);
     assert.equal(JSON.stringify(Core.normalize(applied)), JSON.stringify(applied), where);

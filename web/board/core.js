@@ -1018,13 +1018,27 @@ var Core = (function () {
     return merged;
   }
 
-  // The print page's hooks: this board prints nothing of its own.
+  // The print page's hooks. The print data reaches kitParts unchanged. The
+  // one part this board prints is "week", the weekly sheet, from the data
+  // {doc, date}: a board document (cleaned there) and a date text
+  // YYYY-MM-DD of the week to print, today's week when it is not one. Any
+  // other job prints nothing. The sheet itself is Sheet, loaded after Core.
   function unpack(data) {
     return data;
   }
 
-  function kitParts() {
+  function kitParts(data, parts) {
+    if (Array.isArray(parts) && parts.indexOf("week") >= 0 && typeof Sheet === "object")
+      return Sheet.kit(data);
     return { title: "", css: "", body: "" };
+  }
+
+  // The weekly sheet as the Word writer's document {title, credit, blocks},
+  // for board `doc` and the week of date text `date`; `logo` is an optional
+  // picture run {img, w, h} shown above the synagogue's name.
+  function weekDoc(doc, date, logo) {
+    if (typeof Sheet === "object") return Sheet.doc(doc, date, logo);
+    return { title: "", credit: "", blocks: [] };
   }
 
   // --- the week and the day ---
@@ -1295,6 +1309,7 @@ var Core = (function () {
     shortY: shortY,
     unpack: unpack,
     kitParts: kitParts,
+    weekDoc: weekDoc,
     week: weekOf,
     day: dayOf,
     liveSlides: liveSlides,

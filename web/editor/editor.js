@@ -179,6 +179,7 @@ var Editor = (function () {
     EdSettings.start(ctx);
     onFirstRun(EdSettings.openSettings);
     EdRemote.start(ctx);
+    EdPrint.start(ctx);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
