@@ -151,9 +151,13 @@ test("the page and its files are served under a strict policy, the same page for
 
   // The program's own Cal and Core, as they are in the repository.
   const core = await call(site.port, "/board/core.js");
-  const cal = fs.readFileSync(path.join(ROOT, "web/engine/cal.js"), "utf8");
-  const model = fs.readFileSync(path.join(ROOT, "web/board/core.js"), "utf8");
-  assert.equal(core.body, `${cal}\n${model}`);
+  const read = (file) => fs.readFileSync(path.join(ROOT, file), "utf8");
+  const listed = read("web/board/scripts.txt")
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith("#"));
+  const files = ["web/engine/cal.js", ...listed.map((f) => `web/board/${f}`)];
+  assert.equal(core.body, files.map(read).join("\n"));
   for (const [file, type] of [
     ["core.js", "text/javascript; charset=utf-8"],
     ["board.js", "text/javascript; charset=utf-8"],
