@@ -172,7 +172,8 @@ test('a Word file opens in python-docx with its text, page, pictures and tables'
       await until(() => h.records().some((x) => x.prog === 'xdg-open' && x.args[0] === file)),
       'the file is handed to the shell',
     );
-    assert.equal((fs.statSync(file).mode & 0o777).toString(8), '644');
+    // Like every file the program writes: the user's alone.
+    assert.equal((fs.statSync(file).mode & 0o777).toString(8), '600');
 
     const d = readDocx(file);
     assert.equal(d.title, DOC.title);
