@@ -660,8 +660,11 @@ test('every input, select and text area has an accessible name', async () => {
       }
       assert.deepEqual(buttons, [
         '📺 הצגה על המסך',
+        '⚙️ בית הכנסת והתצוגה',
+        '📱 עדכון מרחוק ✓',
         '🛟 גיבוי',
         '🖨️ דף השבוע',
+        '🔄 עדכון',
         'אודות ותנאי שימוש',
         'סגירה',
         '🖨️ הדפסה',
