@@ -11,7 +11,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { session, board, shot, BASE } = require('./screen-lib');
 const { openEditor, held, row, field, toast, hideToast, eventually } = require('./editor-lib');
-const { browserStandIn, pdfInfo, pdfText, readDocx } = require('./sheet-lib');
+const { pdfPages, pdfText, readDocx } = require('./sheet-lib');
+const { printingBrowser, realChromium } = require('./pdf-lib');
 
 const PRINTING = 'נפתח חלון ההדפסה. בוחרים בו מדפסת ולוחצים "הדפסה".';
 const GONE = 'התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.';
@@ -20,7 +21,7 @@ const NAME = 'דף השבוע פרשת שלח 21-6-25';
 let s;
 test.before(async () => {
   s = await session();
-  browserStandIn(s.h);
+  printingBrowser(s.h, realChromium);
 });
 test.after(async () => {
   await s.close();
@@ -51,9 +52,11 @@ async function press(page, button, route) {
   };
 }
 
-// The print window the program opened last: its address and job.
+// The print window the program opened last (the stand-in records the
+// browser's headless runs too): its address and job.
 async function lastWindow() {
-  const start = (await s.h.settled(1)).filter((r) => r.prog === 'chromium').at(-1);
+  const windows = (await s.h.settled(1)).filter((r) => r.args[0].startsWith('--app='));
+  const start = windows.at(-1);
   const m = /^--app=http:\/\/127\.0\.0\.1:\d+\/kit\?auto=1&job=([0-9a-f]{20})$/.exec(start.args[0]);
   assert.ok(m, start.args[0]);
   assert.ok(start.args.includes('--window-size=1000,800'), start.args.join(' '));
@@ -125,7 +128,7 @@ test('saving as PDF: the file of the week under Documents, its path in the toast
     assert.deepEqual(got.reply, { path: file });
     assert.deepEqual(got.toast, { text: `הדף נשמר כקובץ PDF: ${file}`, bad: false, buttons: [] });
     assert.equal(got.busy, false, 'the busy layer is gone');
-    const info = pdfInfo(file);
+    const info = pdfPages(file);
     assert.equal(info.pages, 1);
     const text = pdfText(file);
     for (const part of ['הדלקת נרות 19:07', 'צאת השבת 20:31', 'רבנו תם 21:00'])
@@ -166,7 +169,7 @@ test('each failure shows its error toast, and leaves no file behind', async () =
   const { page, context } = await openEditor(s, { doc: board() });
   try {
     // The browser prints nothing: the service's sentence, as sent.
-    browserStandIn(s.h, 'nothing');
+    printingBrowser(s.h, 'exit 0');
     fs.rmSync(docs(), { recursive: true, force: true });
     await openDialog(page);
     const pdf = await press(page, '#wPdf', '/api/pdf');
@@ -175,7 +178,7 @@ test('each failure shows its error toast, and leaves no file behind', async () =
     assert.match(pdf.reply.error, /^שמירת ה-PDF לא הצליחה/);
     assert.equal(pdf.busy, false);
     assert.deepEqual(fs.existsSync(docs()) ? fs.readdirSync(docs()) : [], []);
-    browserStandIn(s.h);
+    printingBrowser(s.h, realChromium);
 
     // No folder for the Word file: a file stands where it would be made.
     fs.rmSync(docs(), { recursive: true, force: true });

@@ -1,48 +1,24 @@
-// Shared pieces of the weekly sheet's end-to-end tests: a browser stand-in
-// that records the windows the program opens but hands headless runs (the
-// PDF export) to Debian's chromium, the readers of the files the program
-// saves (poppler for PDF, python-docx and LibreOffice for Word), the
-// sheet's own scripts loaded in node, and boards to print.
+// Shared pieces of the weekly sheet's end-to-end tests: the readers of the
+// files the program saves (poppler for PDF, python-docx and LibreOffice for
+// Word), the sheet's own scripts loaded in node, and the largest board.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { load } = require('../web/load.js');
 const { ROOT } = require('./lib');
+const { pdfInfo } = require('./pdf-lib');
 
 const ARTEFACTS = path.join(ROOT, 'test-output', 'sheet');
 
 // The page scripts as the print page and the editor take them.
 const page = load(['web/engine/cal.js', 'web/board/core.js', 'web/board/sheet.js']);
 
-// Puts the stand-in in place of the browser in the home's bin/, whatever
-// stood there. `headless` is what a headless run does: 'real' runs the
-// browser, 'nothing' ends at once without writing anything.
-function browserStandIn(h, headless = 'real') {
-  const run = headless === 'real' ? 'PATH=/usr/bin:/bin exec /usr/bin/chromium "$@"' : 'exit 0';
-  const file = path.join(h.bin, 'chromium');
-  fs.writeFileSync(
-    file,
-    `#!/bin/sh
-for a in "$@"; do
-  case "$a" in --headless*) ${run} ;; esac
-done
-f="${h.rec}/$(/bin/date +%s%N)-$$-\${0##*/}"
-printf '%s\\0' "$@" > "$f.part" && /bin/mv "$f.part" "$f"
-`,
-  );
-  fs.chmodSync(file, 0o755);
-}
-
-// What pdfinfo says of a file: its pages and page size in points.
-function pdfInfo(file) {
-  const out = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-  const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(out);
-  return {
-    pages: Number(/Pages:\s+(\d+)/.exec(out)[1]),
-    width: Number(size[1]),
-    height: Number(size[2]),
-  };
+// The pages of a PDF and their size in points, as pdfinfo reads them.
+function pdfPages(file) {
+  const info = pdfInfo(file);
+  const size = /^([\d.]+) x ([\d.]+) pts/.exec(info['Page size']);
+  return { pages: Number(info.Pages), width: Number(size[1]), height: Number(size[2]) };
 }
 
 // The text of a PDF, read in its logical order (never -raw, which reverses
@@ -161,8 +137,7 @@ function largestBoard({ logo = '' } = {}) {
 module.exports = {
   ARTEFACTS,
   page,
-  browserStandIn,
-  pdfInfo,
+  pdfPages,
   pdfText,
   pdfPicture,
   readDocx,

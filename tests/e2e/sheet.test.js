@@ -13,14 +13,14 @@ const { session, board, BASE } = require('./screen-lib');
 const { until } = require('./lib');
 const {
   page: scripts,
-  browserStandIn,
-  pdfInfo,
+  pdfPages,
   pdfText,
   pdfPicture,
   readDocx,
   docxToPdf,
   largestBoard,
 } = require('./sheet-lib');
+const { printingBrowser, realChromium } = require('./pdf-lib');
 
 const WED = '2025-06-18';
 // Hanukkah with Rosh Chodesh Tevet: the most notes a week's days have.
@@ -37,7 +37,7 @@ let s;
 let logo;
 test.before(async () => {
   s = await session();
-  browserStandIn(s.h);
+  printingBrowser(s.h, realChromium);
   logo = await s.upload('image/png', await s.picture('לוגו', { width: 300, height: 200 }));
 });
 test.after(async () => {
@@ -67,7 +67,7 @@ test('/api/pdf of the Jerusalem week: one A4 page with the week’s times', asyn
   assert.equal(status, 200, JSON.stringify(reply));
   assert.equal(reply.path, path.join(docs(), 'דף השבוע.pdf'));
   pdfPicture(reply.path, 'week-jerusalem');
-  isA4(pdfInfo(reply.path), 'the week');
+  isA4(pdfPages(reply.path), 'the week');
   const text = pdfText(reply.path);
   for (const part of [
     'הדלקת נרות 19:07',
@@ -97,8 +97,10 @@ async function kitPage(data) {
   const { status } = await post('/api/print', { data, parts: ['week'] });
   assert.equal(status, 200);
   await until(() => s.h.records().length > before);
-  const start = s.h.records().at(-1);
-  assert.equal(start.prog, 'chromium');
+  const start = s.h
+    .records()
+    .filter((r) => r.args[0].startsWith('--app='))
+    .at(-1);
   const app = /^--app=(http:\/\/127\.0\.0\.1:\d+\/kit\?auto=1&job=([0-9a-f]{20}))$/.exec(
     start.args[0],
   );
@@ -164,7 +166,7 @@ test('the largest board the limits allow is still one page, its type shrunk', as
   });
   assert.equal(status, 200, JSON.stringify(reply));
   pdfPicture(reply.path, 'week-largest');
-  isA4(pdfInfo(reply.path), 'the largest board');
+  isA4(pdfPages(reply.path), 'the largest board');
   const text = pdfText(reply.path);
   // A number inside Hebrew words comes out of the reader without its
   // spaces, so these are looked for without spaces.
@@ -216,7 +218,7 @@ test('/api/docx of the week: python-docx reads it, LibreOffice prints it', async
 
   const pdf = docxToPdf(reply.path, s.h.dir);
   pdfPicture(pdf, 'week-word');
-  isA4(pdfInfo(pdf), 'the Word file in LibreOffice');
+  isA4(pdfPages(pdf), 'the Word file in LibreOffice');
   const text = pdfText(pdf);
   for (const part of ['19:07', '20:31', '21:00', 'הופק בתוכנת', 'נבנה ע״י פרדלו'])
     assert.ok(text.includes(part), `${part} in ${text}`);
@@ -236,7 +238,7 @@ test('the Word file of the largest board, with its logo, in LibreOffice', async 
   assert.equal(tables[2].length, 1 + 13, 'the head and every halachic time');
   const pdf = docxToPdf(reply.path, s.h.dir);
   pdfPicture(pdf, 'week-word-largest');
-  const info = pdfInfo(pdf);
+  const info = pdfPages(pdf);
   // Word's cells keep their margins, so the largest board takes more than
   // one page there; the credit line is on each.
   assert.ok(info.pages >= 2 && info.pages <= 3, `${info.pages} pages`);
