@@ -1,6 +1,8 @@
 # Writes a C++ source that holds the page texts and pictures as byte arrays.
 # Called by the build as:
 #   cmake -DOUT=assets.cpp -DASSETS="name=file[+file...][,MARKER=file[+file...]...];..." -P embed.cmake
+# with, optionally, -DHEADER=the header that declares the names (default
+# service/assets.h) and -DNAMESPACE=their namespace (default assets).
 # Several files for one name are joined with a line break between them. Each
 # ",MARKER=files" part puts the joined files in place of the one MARKER in
 # that text (the main page takes its own scripts and styles this way).
@@ -21,7 +23,13 @@ function(joinedHex files out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-set(body "// Made by the build from the files under web/; do not edit.\n#include \"service/assets.h\"\n\nnamespace assets {\nnamespace {\n")
+if(NOT HEADER)
+  set(HEADER "service/assets.h")
+endif()
+if(NOT NAMESPACE)
+  set(NAMESPACE "assets")
+endif()
+set(body "// Made by the build from the files it names; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
 set(views "")
 foreach(spec IN LISTS ASSETS)
   string(FIND "${spec}" "=" eq)
@@ -56,7 +64,7 @@ foreach(spec IN LISTS ASSETS)
   string(APPEND body "const unsigned char ${name}Bytes[] = {\n${bytes}0};\n")
   string(APPEND views "const std::string_view ${name}(reinterpret_cast<const char*>(${name}Bytes), ${size});\n")
 endforeach()
-string(APPEND body "}  // namespace\n\n${views}}  // namespace assets\n")
+string(APPEND body "}  // namespace\n\n${views}}  // namespace ${NAMESPACE}\n")
 file(WRITE "${OUT}.new" "${body}")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.new")

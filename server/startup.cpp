@@ -8,6 +8,9 @@
 
 #include "http/client.h"
 #include "http/server.h"
+#include "outputs/docx.h"
+#include "outputs/pdf.h"
+#include "outputs/print.h"
 #include "platform/platform.h"
 #include "service/messages.h"
 #include "service/router.h"
@@ -15,6 +18,8 @@
 #include "shell/identity.h"
 #include "shell/liveness.h"
 #include "shell/windows.h"
+#include "site/news.h"
+#include "site/relay.h"
 
 namespace startup {
 namespace {
@@ -49,18 +54,57 @@ bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 std::string editorURL() { return "http://" + shell::listenAddress() + "/"; }
 
+// The window a start asks for, on whichever copy serves the listen address.
+struct Window {
+  std::string path;
+  int width;
+  int height;
+  bool fullScreen;
+};
+
+Window windowFor(Mode mode) {
+  if (mode == Mode::screen) return {"/?screen=1", 1600, 900, true};
+  return {"/", 1400, 900, false};
+}
+
+bool openWindow(const Window& w) {
+  return shell::openApp("http://" + shell::listenAddress() + w.path, w.width, w.height, true,
+                        w.fullScreen);
+}
+
 // Ends the process at once: nothing is flushed or waited for.
 [[noreturn]] void quitNow() { std::_Exit(0); }
 
-void openFirstWindow(const std::string& url) {
+void openFirstWindow(const Window& w) {
   std::this_thread::sleep_for(kWindowDelay);
-  if (shell::openApp(url, 1400, 900, true)) return;
+  if (openWindow(w)) return;
   // The address still went to the system's default browser, if there is one;
   // the user must know where the board is in case nothing opened.
-  platform::messageBox(shell::app().appTitle, std::string(service::messages::kNoBrowser) + url);
+  platform::messageBox(shell::app().appTitle, std::string(service::messages::kNoBrowser) +
+                                                  "http://" + shell::listenAddress() + w.path);
+}
+
+// The site channel's routes for the service's table.
+service::SiteRoutes siteRoutes() {
+  return {.news = site::newsRoute, .remote = [](http::Request& req, const site::ReadBody& read) {
+            return site::remoteRoute(req, read);
+          }};
 }
 
 }  // namespace
+
+service::OutputRoutes outputRoutes() {
+  return {outputs::kitRoute, outputs::printRoute, outputs::pdfRoute, outputs::docxRoute};
+}
+
+Mode modeOf(const std::vector<std::string>& args) {
+  Mode mode = Mode::editor;
+  for (const auto& a : args) {
+    if (a == "--screen") mode = Mode::screen;
+    if (a == "--quit") mode = Mode::quit;
+  }
+  return mode;
+}
 
 Probe recognise(std::string_view page) {
   Probe p;
@@ -83,8 +127,25 @@ void askToQuit(const std::string& address, const std::string& token) {
                 4096);
 }
 
-void run() {
+StopResult stopRunning() {
   const auto& id = shell::app();
+  const std::string loopback = "127.0.0.1";
+  const std::string address = loopback + ":" + std::to_string(id.appPort);
+  Probe other = probe(address);
+  if (!other.found) return kNoneRunning;
+  if (other.token.empty()) return kStillRunning;
+  askToQuit(address, other.token);
+  for (int i = 0; i < kTakeOverTries; ++i) {
+    std::this_thread::sleep_for(kTakeOverPause);
+    // Bound for a moment only: the port is free for whoever starts next.
+    if (http::listen(loopback, id.appPort)) return kStopped;
+  }
+  return kStillRunning;
+}
+
+void run(Mode mode) {
+  const auto& id = shell::app();
+  const Window window = windowFor(mode);
   const std::string loopback = "127.0.0.1";
   shell::setListenAddress(loopback + ":" + std::to_string(id.appPort));
   auto listener = http::listen(loopback, id.appPort);
@@ -93,7 +154,7 @@ void run() {
     if (other.found && other.version == id.appVersion) {
       // The same version already serves: it gets one more window, and this
       // process ends without serving.
-      shell::openApp(editorURL(), 1400, 900, true);
+      openWindow(window);
       return;
     }
     if (other.found && !other.token.empty()) {
@@ -118,8 +179,8 @@ void run() {
                      platform::utf8(shell::configDir()) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
-  std::thread(openFirstWindow, editorURL()).detach();
-  auto handle = service::handler(quitNow);
+  std::thread(openFirstWindow, window).detach();
+  auto handle = service::handler(quitNow, outputRoutes(), siteRoutes());
   std::thread([] { shell::watchWindows(quitNow); }).detach();
   http::serve(*listener, handle, kHeaderTimeout);
 }

@@ -34,6 +34,43 @@ std::expected<void, std::string> writeFileNew(const std::filesystem::path& path,
 // can never claim the same name. On failure returns the system's error.
 std::error_code claimFile(const std::filesystem::path& path);
 
+// A name from the page made fit for a file name (without extension): runs of
+// < > : " / \ | ? * and control characters become one space, white space is
+// trimmed and shrunk to single spaces, dots and spaces at the end go, and at
+// most 60 code points remain. An empty result gives fallback.
+std::string safeName(std::string_view name, std::string_view fallback);
+
+// Claims a new file in folder for base + extension, or when that is taken for
+// "base (2)extension", "base (3)extension" and so on: the first free name is
+// created as an empty file, exclusively, so that two saves at the same moment
+// never get the same file and no file is ever replaced. A name Windows gives
+// to a device (CON, NUL, COM1, AUX.txt) counts as taken on every system; for
+// a base such as "AUX.txt" the number follows the device name instead
+// ("AUX (2).txt"), since no number at its end makes it a file name. The
+// caller writes the content over it. Fails with the system's text when a
+// name can be neither created nor found to exist.
+std::expected<std::filesystem::path, std::string> freePath(const std::filesystem::path& folder,
+                                                           std::string_view base,
+                                                           std::string_view extension);
+
+// A file this program has just claimed (freePath, claimFile): removed when
+// the holder goes out of scope, however it leaves (an early return, an
+// exception), unless keep() was called once the file was complete.
+class ClaimedFile {
+ public:
+  explicit ClaimedFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~ClaimedFile();
+  ClaimedFile(const ClaimedFile&) = delete;
+  ClaimedFile& operator=(const ClaimedFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool kept_ = false;
+};
+
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 

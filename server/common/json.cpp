@@ -246,6 +246,10 @@ bool fill(std::string_view raw, const Member& m) {
       t->text = std::string(raw);
       return true;
     }
+    bool operator()(RawView* t) const {
+      t->text = raw;
+      return true;
+    }
   };
   return std::visit(Visit{raw}, m.target);
 }
@@ -325,6 +329,35 @@ bool parseRecord(std::string_view text, std::span<const Member> members) {
     if (s.take('}')) return true;
     s.take(',');
   }
+}
+
+bool parseArray(std::string_view text, const std::function<bool(std::string_view)>& each) {
+  auto first = parseValue(text);
+  if (!first || !first->starts_with('[')) return false;
+  // Valid JSON already: the walk only finds where each element lies.
+  Scanner s(*first);
+  s.take('[');
+  s.space();
+  if (s.peek(']')) return true;
+  for (;;) {
+    s.space();
+    std::string_view raw = *firstValue(first->substr(s.at));
+    s.at += raw.size();
+    if (!each(raw)) return false;
+    s.space();
+    if (s.take(']')) return true;
+    s.take(',');
+  }
+}
+
+std::optional<std::vector<std::string_view>> parseList(std::string_view text) {
+  std::vector<std::string_view> items;
+  bool ok = parseArray(text, [&](std::string_view item) {
+    items.push_back(item);
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return items;
 }
 
 std::string unescape(std::string_view token) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,10 +30,16 @@ struct TextView {
   std::string owned;
 };
 
+// A member kept exactly as it was sent, as a view into the text that was
+// read; valid while that text lives. Empty when the member was absent.
+struct RawView {
+  std::string_view text;
+};
+
 // One member of a record that parseRecord fills: its name and where it goes.
 struct Member {
   std::string_view name;
-  std::variant<std::string*, TextView*, std::int64_t*, bool*, RawJSON*> target;
+  std::variant<std::string*, TextView*, std::int64_t*, bool*, RawJSON*, RawView*> target;
 };
 
 // Whether the text is exactly one JSON value (RFC 8259) with white space
@@ -55,6 +63,16 @@ std::optional<std::string_view> parseValue(std::string_view text);
 // bits). A lone surrogate escape in a string read into a target becomes
 // U+FFFD. False on failure; targets may then be partly filled.
 bool parseRecord(std::string_view text, std::span<const Member> members);
+
+// Reads the first JSON value of `text` as an array and hands the exact text
+// of each element, in order, to `each`. False when it is not an array or
+// when `each` says false, which stops the walk.
+bool parseArray(std::string_view text, const std::function<bool(std::string_view)>& each);
+
+// The exact texts of the items of the first JSON value of `text`, in order,
+// when that value is a valid list (see parseValue); nothing otherwise. The
+// views point into text.
+std::optional<std::vector<std::string_view>> parseList(std::string_view text);
 
 // The content of a JSON string token (quotes included, escapes as sent),
 // unescaped; lone surrogate escapes become U+FFFD. The token must be valid.

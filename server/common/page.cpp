@@ -1,5 +1,7 @@
 #include "common/page.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "common/base64.h"
@@ -38,18 +40,32 @@ std::string replacePass(std::string_view text, std::span<const Replacement> tabl
 std::string scriptJSON(std::string_view json) {
   std::string out;
   out.reserve(json.size());
-  for (size_t i = 0; i < json.size(); ++i) {
-    char c = json[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
+  // Whole stretches between the bytes that may need escaping are copied at
+  // once, each byte found with its own fast search: print jobs carry
+  // megabytes.
+  constexpr auto npos = std::string_view::npos;
+  size_t from = 0;
+  size_t lt = json.find('<'), e2 = json.find('\xE2');
+  while (lt != npos || e2 != npos) {
+    size_t i = std::min(lt, e2);
+    std::string_view escape;
+    size_t length = 1;
+    if (i == lt) {
+      escape = "\\u003c";
+      lt = json.find('<', i + 1);
     } else {
-      out += c;
+      e2 = json.find('\xE2', i + 1);
+      if (i + 2 >= json.size() || json[i + 1] != '\x80' ||
+          (json[i + 2] != '\xA8' && json[i + 2] != '\xA9'))
+        continue;
+      escape = json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      length = 3;
     }
+    out.append(json, from, i - from);
+    out += escape;
+    from = i + length;
   }
+  out.append(json, from);
   return out;
 }
 

@@ -36,4 +36,12 @@ Reply notFound() { return plainText(404, "404 page not found"); }
 
 Reply noContent() { return {204, {}, {}}; }
 
+Reply htmlPage(std::string page) {
+  return {200,
+          {{"Content-Type", "text/html; charset=utf-8"},
+           {"Cache-Control", "no-store"},
+           {"X-Frame-Options", "SAMEORIGIN"}},
+          std::move(page)};
+}
+
 }  // namespace http

@@ -77,4 +77,7 @@ Reply notFound();
 // Status 204 with no body.
 Reply noContent();
 
+// An HTML page that is never cached and never framed by another site.
+Reply htmlPage(std::string page);
+
 }  // namespace http

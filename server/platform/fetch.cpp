@@ -15,6 +15,15 @@ bool loopback(std::string_view host) {
 
 }  // namespace
 
+bool headerAccepted(std::string_view name, std::string_view value) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7f || c == ':') return false;
+  }
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 std::optional<URLParts> splitURL(std::string_view url) {
   for (char c : url)
     if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f' || c == '\\') return std::nullopt;

@@ -18,7 +18,7 @@ struct FetchAsk {
   std::string method = "GET";  // GET, POST, PUT or DELETE
   std::string url;             // see splitURL for what is accepted
   // Sent in this order. Nothing else of the program's own is added: no
-  // User-Agent, no Accept, no Expect.
+  // User-Agent, no Accept, no Expect. See headerAccepted for what is sent.
   std::vector<std::pair<std::string, std::string>> headers;
   // Sent as it is. POST and PUT always carry a body (Content-Length: 0 when
   // empty); GET and DELETE carry one only when it is not empty.
@@ -40,8 +40,9 @@ struct FetchReply {
 // Makes the request and returns the reply once its status line and headers
 // have arrived, whatever the status; redirects are not followed. Fails with a
 // short English description (for logs, never shown as it is) when the address
-// is not accepted or no reply arrived: no network, name lookup, refused
-// connection, TLS failure, or the limit reached before the reply began.
+// or a header is not accepted, or no reply arrived: no network, name lookup,
+// refused connection, TLS failure, or the limit reached before the reply
+// began.
 std::expected<FetchReply, std::string> fetch(const FetchAsk& ask);
 
 // The parts of an address fetch accepts: "https://HOST[:PORT]/PATH", or plain
@@ -49,6 +50,12 @@ std::expected<FetchReply, std::string> fetch(const FetchAsk& ask);
 // one between can read or change that). HOST is letters, digits, dots and
 // hyphens, or "[::1]"; user names, back-slashes, blanks and control characters
 // are refused, so that the host the rule checks is the host that is asked.
+// Whether a header can be sent as it is: a name of visible ASCII characters
+// other than ":", and a value without CR, LF or NUL. A line break inside a
+// value would end the header there and add lines of the sender's choosing to
+// the request.
+bool headerAccepted(std::string_view name, std::string_view value);
+
 struct URLParts {
   bool secure = true;
   std::string host;  // without the brackets of [::1]

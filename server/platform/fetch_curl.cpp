@@ -42,6 +42,8 @@ struct ListFree {
 
 std::expected<FetchReply, std::string> fetch(const FetchAsk& ask) {
   if (!splitURL(ask.url)) return std::unexpected("address not accepted");
+  for (const auto& [name, value] : ask.headers)
+    if (!headerAccepted(name, value)) return std::unexpected("header not accepted");
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

@@ -94,6 +94,8 @@ int remaining(Clock::time_point deadline) {
 std::expected<FetchReply, std::string> fetch(const FetchAsk& ask) {
   std::optional<URLParts> url = splitURL(ask.url);
   if (!url) return std::unexpected("address not accepted");
+  for (const auto& [name, value] : ask.headers)
+    if (!headerAccepted(name, value)) return std::unexpected("header not accepted");
   const WinHttp& w = winHttp();
   if (!w.ok()) return std::unexpected("no HTTP client");
   Clock::time_point deadline = Clock::now() + ask.limit;

@@ -51,8 +51,11 @@ std::vector<std::string> browserExtraArgs();
 bool start(const std::vector<std::string>& argv);
 
 // Starts a program like start() and waits for it at most `limit`; a program
-// still running then is killed. Returns its exit status, or -1 when it could
-// not be started or was killed.
+// still running then is killed, together with the programs it started itself
+// (on Linux its process group). Returns its exit status; -1 when it could not
+// be started or ended without one (a crash); kTimedOut when it was killed at
+// the limit.
+inline constexpr int kTimedOut = -2;
 int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 // Hands a web address, file or folder to the system's shell, which opens it
@@ -65,7 +68,9 @@ void showInFolder(const std::filesystem::path& file);
 // Writes bytes to the file and flushes them to the disk before returning
 // (fsync / FlushFileBuffers). With `exclusive` the file must not exist yet, and
 // an existing one gives std::errc::file_exists (a generic error code, on every
-// system); otherwise it is created or emptied. New files get mode 0644. When a
+// system); otherwise it is created or emptied. New files are the user's
+// alone (mode 0600 on POSIX systems): the board holds the key of its remote
+// link, and its daily copies and backups hold it too. When a
 // step after opening fails, the file is removed, since this call made or
 // emptied it. Returns the first failure, or no error.
 std::error_code writeFile(const std::filesystem::path& file, std::string_view bytes,

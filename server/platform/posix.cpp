@@ -51,7 +51,9 @@ fs::path onPath(const std::string& name) {
 }
 
 // Spawns argv with /dev/null for its standard streams; returns the pid or -1.
-pid_t spawn(const std::vector<std::string>& argv) {
+// With ownGroup the program leads a new process group, so that it can be
+// ended together with whatever it started.
+pid_t spawn(const std::vector<std::string>& argv, bool ownGroup = false) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -66,8 +68,15 @@ pid_t spawn(const std::vector<std::string>& argv) {
   // marked close-on-exec too, but a descriptor opened by a library between
   // its creation and that mark must not slip through either.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -194,7 +203,7 @@ bool start(const std::vector<std::string>& argv) {
 }
 
 int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
-  pid_t pid = spawn(argv);
+  pid_t pid = spawn(argv, true);
   if (pid < 0) return -1;
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -203,9 +212,11 @@ int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limi
     if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (r < 0 && errno != EINTR) return -1;
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
+      // A browser leaves helper processes of its own; they go with it.
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return kTimedOut;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -230,7 +241,7 @@ std::error_code writeFile(const fs::path& file, std::string_view bytes, bool exc
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   int fd;
   do {
-    fd = ::open(file.c_str(), flags, 0644);
+    fd = ::open(file.c_str(), flags, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return lastError();
   std::error_code ec;

@@ -270,6 +270,7 @@ int runWait(const std::vector<std::string>& argv, std::chrono::milliseconds limi
   } else {
     TerminateProcess(process, 1);
     WaitForSingleObject(process, 5000);
+    status = kTimedOut;
   }
   CloseHandle(process);
   return status;

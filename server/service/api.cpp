@@ -16,14 +16,6 @@ Reply jsonReply(int status, std::string body) {
           std::move(body)};
 }
 
-Reply htmlPage(std::string page) {
-  return {200,
-          {{"Content-Type", "text/html; charset=utf-8"},
-           {"Cache-Control", "no-store"},
-           {"X-Frame-Options", "SAMEORIGIN"}},
-          std::move(page)};
-}
-
 Route wrapAPI(APIWork inner) {
   return [inner = std::move(inner)](Request& req) {
     if (!shell::sameSecret(req.header("X-Token"), shell::token()))

@@ -13,6 +13,7 @@
 
 namespace service {
 
+using http::htmlPage;
 using http::Reply;
 using http::Request;
 
@@ -29,9 +30,6 @@ Route wrapAPI(APIWork inner);
 
 // A JSON reply that is never cached; the text and a line break.
 Reply jsonReply(int status, std::string body);
-
-// An HTML page that is never cached and never framed by another site.
-Reply htmlPage(std::string page);
 
 // The request body read as a record into the members (see
 // common::parseRecord), or its first JSON value checked to be JSON and kept

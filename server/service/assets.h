@@ -6,6 +6,7 @@
 namespace assets {
 
 extern const std::string_view mainPage;    // the main page template
+extern const std::string_view kitPage;     // the print page template
 extern const std::string_view coreScript;  // the calendar engine and the board model
 extern const std::string_view baseHTML;    // the shared markup block
 extern const std::string_view baseCSS;     // the shared stylesheet

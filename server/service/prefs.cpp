@@ -62,4 +62,14 @@ APIResult acceptRoute(Request&) {
   return "";
 }
 
+APIResult adSeenRoute(Request& req) {
+  std::string id;
+  if (auto read = readJSON(req, {{"id", &id}}); !read) return std::unexpected(read.error());
+  std::lock_guard lock(prefsLock());
+  Prefs prefs = loadPrefs();
+  if (!id.empty() && id.size() < 80) prefs.seen[id] = true;
+  if (auto saved = savePrefs(prefs); !saved) return std::unexpected(saved.error());
+  return "";
+}
+
 }  // namespace service

@@ -43,4 +43,10 @@ Prefs parsePrefs(std::string_view text);
 // prefsLock() for the read and the write; fails with the system's text.
 APIResult acceptRoute(Request& req);
 
+// /api/adseen: {"id": text} marks the announcement closed in seen when the
+// id is 1 to 79 bytes long (other lengths change nothing and still succeed),
+// and writes the file back in any case. Holds prefsLock() for the read and
+// the write; fails with kBadData or the system's text.
+APIResult adSeenRoute(Request& req);
+
 }  // namespace service

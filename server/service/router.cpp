@@ -47,9 +47,30 @@ std::string mainPage() {
   return common::fillPage(id.mainPage, pieces, std::nullopt, std::nullopt);
 }
 
+// The body reader handed to the routes of the layers beside the service:
+// readJSON, then the route's own test of what it read; kBadData when either
+// fails.
+std::expected<void, std::string> readChecked(Request& req,
+                                             std::initializer_list<common::Member> members,
+                                             const std::function<bool()>& check) {
+  if (auto read = readJSON(req, members); !read) return read;
+  if (!check()) return fail(messages::kBadData);
+  return {};
+}
+
+APIWork withReader(OutputWork work) {
+  return [work = std::move(work)](Request& req) { return work(req, readChecked); };
+}
+
+std::map<std::string, bool> closedAds() {
+  std::lock_guard lock(prefsLock());
+  return loadPrefs().seen;
+}
+
 // The whole route table, in one place. Paths not in it reach "/", which
 // answers 404 for anything but itself.
-std::vector<Entry> table(const std::function<void()>& quit) {
+std::vector<Entry> table(const std::function<void()>& quit, const OutputRoutes& outputs,
+                         const SiteRoutes& site) {
   std::filesystem::path media = shell::configDir() / "media";
   return {
       {"/",
@@ -57,6 +78,7 @@ std::vector<Entry> table(const std::function<void()>& quit) {
          if (req.path != "/") return http::notFound();
          return htmlPage(page);
        }},
+      {"/kit", outputs.kit},
       {"/api/ping", wrapAPI([](Request&) { return APIResult(""); })},
       {"/api/state", wrapAPI(stateRoute)},
       {"/api/accept", wrapAPI(acceptRoute)},
@@ -66,9 +88,16 @@ std::vector<Entry> table(const std::function<void()>& quit) {
       {"/api/csv", wrapAPI(csvRoute)},
       {"/api/backups", wrapAPI(backupsRoute)},
       {"/api/backupread", wrapAPI(backupReadRoute)},
+      {"/api/print", wrapAPI(withReader(outputs.print))},
+      {"/api/pdf", wrapAPI(withReader(outputs.pdf))},
+      {"/api/docx", wrapAPI(withReader(outputs.docx))},
       {"/api/screen", wrapAPI(screenRoute)},
       {"/api/folder", wrapAPI(folderRoute)},
       {"/api/link", wrapAPI(linkRoute)},
+      {"/api/news", wrapAPI([news = site.news](Request& req) { return news(req, closedAds); })},
+      {"/api/adseen", wrapAPI(adSeenRoute)},
+      {"/api/remote",
+       wrapAPI([remote = site.remote](Request& req) { return remote(req, readChecked); })},
       {"/media/", mediaFilesRoute(media)},
       {"/api/mediaput", wrapAPI(mediaPutRoute(media))},
       {"/api/mediadel", wrapAPI(mediaDelRoute(media))},
@@ -97,8 +126,8 @@ bool isHostAllowed(const Request& req) {
 
 }  // namespace
 
-http::Handler handler(std::function<void()> quit) {
-  auto routes = std::make_shared<std::vector<Entry>>(table(quit));
+http::Handler handler(std::function<void()> quit, OutputRoutes outputs, SiteRoutes site) {
+  auto routes = std::make_shared<std::vector<Entry>>(table(quit, outputs, site));
   return [routes](Request& req) {
     if (!isHostAllowed(req)) return http::plainText(403, messages::kForbidden);
     shell::seen();

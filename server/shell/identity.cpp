@@ -13,6 +13,7 @@ std::string& address() {
 AppIdentity& app() {
   static AppIdentity record = [] {
     AppIdentity id;
+    id.appVersion = MELVORA_VERSION;
     id.siteBase = MELVORA_SITE_BASE;
     id.appsBase = MELVORA_APPS_BASE;
     return id;

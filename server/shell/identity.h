@@ -6,14 +6,14 @@
 
 namespace shell {
 
-// Fixed at build time (the site's addresses by the build's settings) apart
-// from the embedded texts and pictures, which main()
-// puts in before startup::run() begins; read-only afterwards.
+// Fixed at build time (the version and the site's addresses by the build's
+// settings) apart from the embedded texts and pictures, which main() puts in
+// before startup::run() begins; read-only afterwards.
 struct AppIdentity {
   std::string appId = "Pardelo";
   std::string siteSlug = "drovane";
   std::string appTitle = "Melvora";
-  std::string appVersion = "1.2.1";
+  std::string appVersion;  // the build's version, the project version in CMakeLists.txt
   int appPort = 47893;
   std::string docsFolder = "Melvora";
   std::string boardExt = ".nelka";
@@ -22,6 +22,7 @@ struct AppIdentity {
   std::string siteBase;
   std::string appsBase;
   std::string_view mainPage;
+  std::string_view kitPage;
   std::string_view coreScript;
   std::string_view emblem;
   std::string_view logo;

@@ -18,6 +18,16 @@ void seen();
 void setBusy(int delta);
 bool busy();
 
+// Marks the program busy for as long as it lives, however the scope that
+// holds it is left (an early return, an exception).
+class BusyMark {
+ public:
+  BusyMark() { setBusy(+1); }
+  ~BusyMark() { setBusy(-1); }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+};
+
 // True when more than 45 seconds have passed since the last sign of life at
 // `now` and the program is not busy. Never holds both locks at once.
 bool silentTooLong(Clock::time_point now);

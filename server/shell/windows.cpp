@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 fs::path browserPath() { return platform::browserPath(); }
 
-bool openApp(const std::string& url, int width, int height, bool fallBack) {
+bool openApp(const std::string& url, int width, int height, bool fallBack, bool fullScreen) {
   fs::path browser = browserPath();
   if (!browser.empty()) {
     std::vector<std::string> argv = {
@@ -23,6 +23,7 @@ bool openApp(const std::string& url, int width, int height, bool fallBack) {
         "--autoplay-policy=no-user-gesture-required",
         "--window-size=" + std::to_string(width) + "," + std::to_string(height),
     };
+    if (fullScreen) argv.push_back("--start-fullscreen");
     for (auto& extra : platform::browserExtraArgs()) argv.push_back(extra);
     if (platform::start(argv)) return true;
   }

@@ -12,9 +12,11 @@ std::filesystem::path browserPath();
 
 // Opens an application window on url at the given size with its own profile
 // folder; when no browser starts and fallBack is set, opens url in the user's
-// default browser instead. Nothing waits for the window. False when no
-// browser could be started (whether or not the fall-back was tried).
-bool openApp(const std::string& url, int width, int height, bool fallBack);
+// default browser instead. With fullScreen the window starts in full screen
+// (the default browser of the fall-back opens as it likes). Nothing waits for
+// the window. False when no browser could be started (whether or not the
+// fall-back was tried).
+bool openApp(const std::string& url, int width, int height, bool fallBack, bool fullScreen = false);
 
 // Hand a web address (openBrowser) or a local file or folder (openFile) to the
 // shell. Failures are ignored.

@@ -517,8 +517,18 @@ function fullBoard({ slides = 3, long = false } = {}) {
 test('every input, select and text area has an accessible name', async () => {
   const { page, context } = await openEditor(s, { doc: fullBoard({ slides: 4 }) });
   try {
-    // The about dialog in first-run mode shows its checkbox too.
+    // The settings dialog with its own-place fields and its minutes box
+    // shown, the remote update dialog with a link and its field, and the
+    // about dialog in first-run mode with its checkbox.
+    await page.evaluate(() => EdSettings.openSettings());
+    await page.selectOption('#sCity', 'custom');
+    await page.getByText('דקות אחרי השקיעה', { exact: true }).click();
+    await page.evaluate(() => {
+      Editor.doc().settings.remote = { id: 'abcd1234', key: 'k1234567890', rev: 0 };
+      Base.$('remoteBtn').click();
+    });
     await page.evaluate(() => Base.showAbout(true));
+    await page.evaluate(() => document.getElementById('weekBtn').click());
     const cdp = await context.newCDPSession(page);
     try {
       const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
@@ -548,33 +558,118 @@ test('every input, select and text area has an accessible name', async () => {
         (name ? named : unnamed).push(name ? name : what);
       }
       assert.deepEqual(unnamed, []);
-      // Only the file picker of the backups is never shown; its name is its own.
-      assert.deepEqual(notShown, [{ what: 'input#bFile[file]', label: 'קובץ גיבוי' }]);
+      // Only the file pickers are never shown; their names are their own.
+      assert.deepEqual(notShown, [
+        { what: 'input#mFile[file]', label: 'קבצים להוספה' },
+        { what: 'input#sLogoFile[file]', label: 'קובץ הלוגו' },
+        { what: 'input#bFile[file]', label: 'קובץ גיבוי' },
+      ]);
       assert.deepEqual([...new Set(named)].sort(), [
+        'אזור אמצע (הגדול)',
+        'אזור זמן',
+        'אזור ימין',
+        'אזור שמאל',
         'איזה זמן',
+        'איזה שבוע',
         'איך קובעים את השעה',
+        'בורדו',
+        'דף יומי',
+        'דקות אחרי השקיעה',
+        'הדלקת נרות: כמה דקות לפני השקיעה',
         'הטקסט',
         'הטקסט (לא חובה)',
+        'המקום בארץ ישראל (לפרשת השבוע ולחגים)',
+        'הנץ החמה',
+        'הקישור',
         'השעה',
+        'זמן טלית ותפילין',
+        'חום עתיק',
         'חמישי',
+        'חצות היום',
+        'ירוק',
         'כותרת',
+        'כותרת הרשימה (במקום "תפילות היום")',
+        'כחול וזהב',
         'כמה דקות',
+        'כמה דקות אחרי השקיעה',
+        'כמה דקות של שקט אחרי כל תפילה (0 = בלי)',
+        'כמה שניות כל מודעה',
+        'כמה שניות כל תמונה או דף',
+        'להחשיך את המסך בלילה',
+        'להראות את זמני היום',
+        'להראות את רשימת התפילות',
+        'להראות גם את זמן רבנו תם (72 דקות)',
+        'להראות הדלקת נרות וצאת השבת',
+        'להראות שניות בשעון',
+        'לעגל זמני תפילות לחמש דקות (לפני זמן כלפי מטה, אחרי זמן כלפי מעלה)',
         'לפני או אחרי',
+        'מהירות השורה הרצה',
         'מוצגת',
+        'מנחה גדולה',
+        'מנחה קטנה',
         'משעה',
         'מתאריך',
+        'סגול',
         'סוג המודעה',
+        'סוף הלילה',
+        'סוף זמן ק״ש גר״א',
+        'סוף זמן ק״ש מג״א',
+        'סוף זמן תפילה גר״א',
+        'סוף זמן תפילה מג״א',
         'עד שעה',
         'עד תאריך',
+        'עיר',
+        'עלות השחר',
+        'פלג המנחה',
+        'צאת הכוכבים',
+        'צאת הכוכבים (8.5°)',
+        'קו אורך (מזרח +)',
+        'קו רוחב (צפון +)',
         'קראתי ואני מסכים/ה לתנאי השימוש',
         'ראשון',
         'רביעי',
         'שבת',
+        'שורה מתחת לשם (לא חובה)',
         'שורה קטנה',
+        'שחור וזהב',
         'שישי',
         'שלישי',
+        'שם בית הכנסת או המוסד',
+        'שם המקום',
         'שם התפילה',
         'שני',
+        'שקיעה',
+        'תחילת הלילה',
+      ]);
+      // The header's buttons and the weekly sheet's, by their names.
+      const buttons = [];
+      for (const selector of ['.top button', '#weekDlg button']) {
+        const { nodeIds: ids } = await cdp.send('DOM.querySelectorAll', {
+          nodeId: root.nodeId,
+          selector,
+        });
+        for (const nodeId of ids) {
+          const { node } = await cdp.send('DOM.describeNode', { nodeId });
+          const { nodes } = await cdp.send('Accessibility.getPartialAXTree', {
+            backendNodeId: node.backendNodeId,
+            fetchRelatives: false,
+          });
+          const ax = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId);
+          buttons.push(ax && ax.name ? ax.name.value.trim() : '');
+        }
+      }
+      assert.deepEqual(buttons, [
+        '📺 הצגה על המסך',
+        '⚙️ בית הכנסת והתצוגה',
+        '📱 עדכון מרחוק ✓',
+        '🛟 גיבוי',
+        '🖨️ דף השבוע',
+        '🔄 עדכון',
+        'אודות ותנאי שימוש',
+        'סגירה',
+        '🖨️ הדפסה',
+        '📄 שמירה כקובץ PDF',
+        '📝 שמירה כקובץ Word',
       ]);
     } finally {
       await cdp.detach();

@@ -50,4 +50,4 @@ function fakeClockUnavailable() {
     : false;
 }
 
-module.exports = { fakeClock, fakeClockUnavailable };
+module.exports = { fakeClock, fakeClockUnavailable, faketimeLibrary };

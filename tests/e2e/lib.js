@@ -100,11 +100,14 @@ async function until(test, ms = 5000, step = 25) {
   }
 }
 
-// Starts the program in the home. Resolves once it answers on `port` (the
-// fixed one unless given), with its page token. The process is stopped by
-// stop(), by pid.
-async function start(h, { port = PORT, waitReady = true, extraEnv = {} } = {}) {
-  const proc = spawn(BIN, [], {
+// Starts the program (or the binary given) in the home, with the command-line
+// arguments given. Resolves once it answers on `port` (the fixed one unless
+// given), with its page token. The process is stopped by stop(), by pid.
+async function start(
+  h,
+  { port = PORT, waitReady = true, extraEnv = {}, args = [], bin = BIN } = {},
+) {
+  const proc = spawn(bin, args, {
     env: { ...h.env, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

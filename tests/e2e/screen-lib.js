@@ -19,10 +19,12 @@ const ARGS = [
 ];
 
 // The program and one browser for a whole test file. close() stops both and
-// removes the home.
-async function session() {
+// removes the home; restart() starts the program again in the same home.
+// `bin` and `env` choose another build of the program and add to its
+// environment.
+async function session({ bin, env = {} } = {}) {
   const h = makeHome();
-  const app = await start(h);
+  let app = await start(h, { bin, extraEnv: env });
   let browser;
   try {
     browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });
@@ -35,6 +37,11 @@ async function session() {
     h,
     app,
     browser,
+    async restart() {
+      await app.stop();
+      app = await start(h, { bin, extraEnv: env });
+      this.app = app;
+    },
     // Saves a board document (any JSON value) as the editor does.
     async save(doc) {
       const r = await app.api('/api/data', { method: 'POST', body: JSON.stringify(doc) });
@@ -69,7 +76,10 @@ async function session() {
         errors.push(`dialog: ${d.message()}`);
         d.dismiss().catch(() => {});
       });
-      if (at !== undefined) await page.clock.install({ time: new Date(at) });
+      // The clock runs between install and pauseAt, and pausing can only go
+      // forward: install it a minute early, so that a slow machine never
+      // finds the moment already past.
+      if (at !== undefined) await page.clock.install({ time: new Date(at) - 60000 });
       if (at !== undefined) await page.clock.pauseAt(new Date(at));
       await page.goto(BASE + '/' + query);
       if (wait)

@@ -1,6 +1,6 @@
 // The names of saved files on arbitrary names from the page: what safeName
 // gives, and freePath claiming that name in a folder that already holds files.
-#include "service/saved.h"
+#include "common/files.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -44,7 +43,7 @@ void checkName(std::string_view name, const std::string& safe) {
     require(*count <= 60, "at most 60 code points");
     require(!endsLoose || *count == 60, "no dot or space at the end but after the cut");
   }
-  if (!endsLoose) require(service::safeName(safe, kFallback) == safe, "a safe name stays as it is");
+  if (!endsLoose) require(common::safeName(safe, kFallback) == safe, "a safe name stays as it is");
 }
 
 // Claims two files for the name: each is new, in the folder, and empty, and
@@ -52,7 +51,7 @@ void checkName(std::string_view name, const std::string& safe) {
 void checkClaims(const std::string& base, std::string_view extension) {
   fs::path claimed[2];
   for (fs::path& path : claimed) {
-    auto got = service::freePath(folder, base, extension);
+    auto got = common::freePath(folder, base, extension);
     require(got.has_value(), "a safe name can always be claimed");
     path = *got;
     require(path.parent_path() == folder, "the claim is in the folder");
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::string_view extension = kExtensions[data[0] % 2];
   std::string_view name(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::string safe = service::safeName(name, kFallback);
+  std::string safe = common::safeName(name, kFallback);
   checkName(name, safe);
   checkClaims(safe, extension);
   return 0;

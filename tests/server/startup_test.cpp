@@ -1,7 +1,9 @@
-// Recognising another copy of the program by its served page.
+// Recognising another copy of the program by its served page, and the
+// command-line flags.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "startup.h"
 
@@ -53,6 +55,32 @@ TEST(Recognise, LongPagesAreSearchedWithoutHarm) {
   auto found = startup::recognise("<html data-app=\"Pardelo\" data-version=\"1.2.1\">" + letters);
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.version, "1.2.1");
+}
+
+TEST(ModeOf, TheFlags) {
+  using startup::Mode;
+  struct {
+    std::vector<std::string> args;
+    Mode mode;
+  } cases[] = {
+      {{}, Mode::editor},
+      {{"--screen"}, Mode::screen},
+      {{"--quit"}, Mode::quit},
+      // Anything else is ignored: a start by hand.
+      {{"--Screen"}, Mode::editor},
+      {{"screen"}, Mode::editor},
+      {{"--screen=1"}, Mode::editor},
+      {{"/screen"}, Mode::editor},
+      {{"--screen", "C:\\board.nelka"}, Mode::screen},
+      // The last flag counts.
+      {{"--screen", "--quit"}, Mode::quit},
+      {{"--quit", "--screen"}, Mode::screen},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    EXPECT_EQ(startup::modeOf(c.args), c.mode) << shown;
+  }
 }
 
 }  // namespace

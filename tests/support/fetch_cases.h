@@ -219,6 +219,32 @@ inline std::vector<Case> cases() {
          Result r = platform::fetch(ask);
          return expect(!r, "got " + show(r));
        }},
+      {"a header that would split the request is refused before anything is sent",
+       [] {
+         std::string out;
+         const std::pair<std::string, std::string> bad[] = {
+             {"X-Key", "k123456789\r\nX-Admin: 1"},
+             {"X-Key", "k123456789\nX-Admin: 1"},
+             {"X-Key", "k123456789\rX-Admin: 1"},
+             {"X-Key", std::string("k123\0X", 6)},
+             {"X-Key\r\nX-Admin", "1"},
+             {"X-Key: 1\r\nX", "1"},
+             {"", "1"},
+             {"X Key", "1"},
+         };
+         for (const auto& header : bad) {
+           peer::Peer p({{0ms, reply("200 OK", "{}")}});
+           FetchAsk ask;
+           ask.url = p.url();
+           ask.headers = {{"Content-Type", "application/json"}, header};
+           Result r = platform::fetch(ask);
+           p.wake();
+           Asked a = p.asked();
+           out += expect(!r && r.error() == "header not accepted", header.first + ": " + show(r)) +
+                  expect(!a.came, header.first + ": the request left");
+         }
+         return out;
+       }},
       {"addresses outside the rule are refused before anything is sent",
        [] {
          std::string out;

@@ -58,13 +58,18 @@ class Peer {
   ~Peer() {
     // A peer nobody called is woken by calling it.
     if (done_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      {
-        boost::system::error_code ec;
-        tcp::socket wake(io_);
-        wake.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ec);
-      }
+      wake();
       done_.wait();
     }
+  }
+
+  // Calls the peer and hangs up at once: a peer that nobody called then
+  // plays its script to an empty request (`came` false). Harmless once the
+  // peer has taken its one connection.
+  void wake() {
+    boost::system::error_code ec;
+    tcp::socket s(io_);
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ec);
   }
 
   int port() const { return port_; }

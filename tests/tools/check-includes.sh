@@ -40,4 +40,18 @@ if "$check" "$work/server" 2>/dev/null; then
   echo "FAIL: site/ including service/ passed" >&2
   failed=1
 fi
+# The maker's site beside the tree may include the lower layers, never the
+# program's shell or service.
+for c in "http/message.h:yes" "common/json.h:yes" "shell/token.h:no" "service/router.h:no" "startup.h:no"; do
+  IFS=: read -r header pass <<<"$c"
+  rm -rf "$work/server" "$work/makersite"
+  cp -r server "$work/server"
+  cp -r makersite "$work/makersite"
+  printf '#include "%s"\n' "$header" >>"$work/makersite/boards.cpp"
+  if "$check" "$work/server" 2>/dev/null; then got=yes; else got=no; fi
+  if [[ $got != "$pass" ]]; then
+    echo "FAIL: $header in makersite/boards.cpp: check passed=$got, wanted $pass" >&2
+    failed=1
+  fi
+done
 exit $failed

@@ -291,6 +291,28 @@ test("tiles keep known keys in their order, duplicates included", () => {
   assert.equal(b.settings.tiles.length, 11);
 });
 
+test("the daily page is shown as a line of the times, in the reading line, or not at all", () => {
+  for (const [v, want] of [
+    ["z", "z"],
+    ["line", "line"],
+    ["", ""],
+    [undefined, ""],
+    ["Z", ""],
+    ["line ", ""],
+    ["zmanim", ""],
+    ["toString", ""],
+    ["__proto__", ""],
+    [1, ""],
+    [true, ""],
+    [null, ""],
+    [["z"], ""],
+    [{ daf: "z" }, ""]
+  ])
+    assert.equal(settingsOf({ daf: v }).daf, want, JSON.stringify(v));
+  assert.equal(settingsOf({}).daf, "", "a board from before the setting keeps it off");
+  assert.equal(Core.normalize({ settings: { daf: "line" } }).settings.daf, "line");
+});
+
 test("logo and media file names", () => {
   const logos = [
     ["abcdef.png", "abcdef.png"],
@@ -540,11 +562,14 @@ test("the new document", () => {
       "shkia",
       "tzeit"
     ],
+    daf: "",
     wz: [],
     secs: 12,
     showSec: true,
     ticker: "",
     tickSpeed: 60,
+    night: { on: false, t1: "23:00", t2: "05:30", days: "0123456" },
+    quiet: 0,
     showPray: true,
     showZ: true,
     showShab: true,

@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const vm = require("node:vm");
 const { load } = require("./load.js");
 
-const ctx = load(["web/engine/cal.js", "web/board/core.js"]);
+const ctx = load(["web/engine/cal.js", "web/board/core.js", "web/board/sheet.js"]);
 const { Core } = ctx;
 // The built-ins of the scripts' own realm.
 const CTX = vm.runInContext("({ Object: Object, Array: Array, JSON: JSON })", ctx);
@@ -53,11 +53,14 @@ const SETTINGS_KEYS = [
   "round5",
   "theme",
   "tiles",
+  "daf",
   "wz",
   "secs",
   "showSec",
   "ticker",
   "tickSpeed",
+  "night",
+  "quiet",
   "showPray",
   "showZ",
   "showShab",
@@ -120,6 +123,8 @@ const TEXTS = [
   "none",
   "pray",
   "zmanim",
+  "z",
+  "line",
   "candle",
   "out",
   "netz",
@@ -279,8 +284,13 @@ function checkShape(d) {
     assert.ok(Core.okDate(k) && typeof t === "string" && t.length <= 60);
   for (const k of ["shul", "sub", "cname", "ticker", "prayTitle", "logo"])
     assert.equal(typeof d.settings[k], "string");
-  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "mediaSecs"])
+  for (const k of ["lat", "lon", "candle", "outMin", "secs", "tickSpeed", "quiet", "mediaSecs"])
     assert.ok(Number.isFinite(d.settings[k]));
+  const night = d.settings.night;
+  assert.deepEqual(Object.keys(night), ["on", "t1", "t2", "days"]);
+  assert.equal(typeof night.on, "boolean");
+  assert.ok(Core.okTime(night.t1) && Core.okTime(night.t2));
+  assert.match(night.days, /^0?1?2?3?4?5?6?$/);
 }
 
 // Hand-made damage: prototype members at every level and texts of a million
@@ -366,6 +376,10 @@ test("every operation accepts random values", () => {
       Core.liveSlides(doc, s, b);
       Core.liveMedia(doc, s, i * 7);
       Core.exportRemote(doc);
+      // The weekly sheet of any board, date and logo.
+      const k = Core.kitParts({ doc: doc, date: s }, ["week"]);
+      for (const part of ["title", "css", "body"]) assert.equal(typeof k[part], "string", where);
+      assert.ok(Array.isArray(Core.weekDoc(doc, s, a).blocks), where);
     }
     const applied = Core.applyRemote(D, a);
     assert.equal(JSON.stringify(Core.normalize(applied)), JSON.stringify(applied), where);

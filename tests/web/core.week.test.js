@@ -368,6 +368,22 @@ test("tiles chosen for the screen", () => {
   ]);
 });
 
+test("the day carries its page of the Talmud only when the settings show it", () => {
+  for (const [daf, s, want] of [
+    ["", FRI, ""],
+    ["z", FRI, "עבודה זרה ב׳"],
+    ["line", FRI, "עבודה זרה ב׳"],
+    ["line", SAT, "עבודה זרה ג׳"],
+    ["z", "2020-01-04", "נדה ע״ג"],
+    ["z", "2020-01-05", "ברכות ב׳"],
+    // Before the first cycle there is no page to show.
+    ["z", "1923-09-10", ""],
+    // A value the cleaning drops is off, also in a document never cleaned.
+    ["Z", FRI, ""]
+  ])
+    assert.equal(Core.day({ settings: { daf } }, s).daf, want, `${daf} ${s}`);
+});
+
 test("records handed out are the caller's own", () => {
   const w = Core.week(Core.blank(), FRI);
   w.days[6].t.tzeit = "00:00";

@@ -102,7 +102,13 @@ int child(const std::vector<std::string>& args) {
     std::wstring full(MAX_PATH * 4, L'\0');
     full.resize(GetLongPathNameW(arg.c_str(), full.data(), static_cast<DWORD>(full.size())));
     std::string text = std::to_string(show) + "\n" + platform::utf8(fs::path(full));
-    return platform::writeFile(platform::pathOf(args[2]), text, false) ? 2 : 0;
+    // Written aside and moved into place, so that the waiting check never
+    // reads the file half written.
+    fs::path out = platform::pathOf(args[2]);
+    fs::path part = out;
+    part += ".part";
+    if (platform::writeFile(part, text, false)) return 2;
+    return platform::replaceFile(part, out) ? 2 : 0;
   }
   if (mode == "--child-touch") {
     std::this_thread::sleep_for(4000ms);
@@ -153,7 +159,7 @@ void checkProcesses(const fs::path& dir) {
   auto t0 = Clock::now();
   status = platform::runWait({me, "--child-sleep", "30000"}, 400ms);
   auto took = Clock::now() - t0;
-  report("runWait ends a program at its time limit", status == -1 && took < 10s,
+  report("runWait ends a program at its time limit", status == platform::kTimedOut && took < 10s,
          std::to_string(status) + " after " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
              " ms");

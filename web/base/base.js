@@ -3,8 +3,8 @@ var TOKEN = "__TOKEN__";
 // message strip, the busy layer, dialogs that all close the same way, the
 // yes/cancel question, web links handed to the user's own browser, the about
 // dialog with the first-run terms, the heartbeat, and the steps with which a
-// window starts. The element lookup `$` and `noop` serve the other objects
-// of the page too.
+// window starts, and the update check with the maker's news bar. The element
+// lookup `$` and `noop` serve the other objects of the page too.
 var Base = (function () {
   "use strict";
   // The maker's site, filled in by the server.
@@ -16,6 +16,20 @@ var Base = (function () {
   var FOCUSABLE = "input:not([type=hidden]), textarea, select, button:not(.x)";
 
   var BEAT_MS = 5000;
+  var CHECK_DELAY_MS = 1500;
+  var UPDATE = {
+    checking: "בודקים...",
+    offline: "לא הצלחנו לבדוק עכשיו. אולי אין חיבור לאינטרנט.",
+    gone: "לא הצלחנו לבדוק עכשיו.",
+    newer: "יש גרסה חדשה: ",
+    latest: "יש לכם את הגרסה החדשה ביותר.",
+    download: "⬇ להורדת הגרסה החדשה",
+    toast: "יש גרסה חדשה של התוכנה (",
+    kept: "). העבודות השמורות יישארו.",
+    toastButton: "⬇ להורדה"
+  };
+  var DETAILS = "לפרטים";
+  var CLOSE_NEWS = "סגירת ההודעה";
 
   var toastTimer = 0;
   var toastActs = [];
@@ -23,6 +37,10 @@ var Base = (function () {
   var askAction = null;
   var firstRunDone = null;
   var beatTimer = 0;
+  // What the last press of a pointer began on.
+  var pressedOn = null;
+  // The last news reply; closing an announcement takes it off this list.
+  var news = null;
 
   function noop() {}
 
@@ -187,6 +205,14 @@ var Base = (function () {
     if (firstRunDone) firstRunDone();
   }
 
+  function isBusy() {
+    return !$("busy").hidden;
+  }
+
+  function onPress(event) {
+    pressedOn = event.target;
+  }
+
   function onClick(event) {
     var target = event.target;
     if (!(target instanceof Element)) return;
@@ -196,7 +222,9 @@ var Base = (function () {
       return;
     }
     if (target.classList.contains("overlay")) {
-      if (target.id !== "about") close(target.id);
+      // Only a press that began on the dim area itself closes the dialog:
+      // a drag out of a field does not, nor a click while the window is busy.
+      if (target.id !== "about" && pressedOn === target && !isBusy()) close(target.id);
       return;
     }
     var link = target.closest("a[href]");
@@ -210,7 +238,7 @@ var Base = (function () {
   // Escape closes the last open dialog, unless it holds the first-run terms;
   // with no dialog open it hides the toast.
   function onKey(event) {
-    if (event.key !== "Escape") return;
+    if (event.key !== "Escape" || isBusy()) return;
     var shown = Array.prototype.filter.call(
       document.querySelectorAll(".overlay"),
       function (overlay) {
@@ -237,6 +265,127 @@ var Base = (function () {
     if (!beatTimer) beatTimer = setInterval(beat, BEAT_MS);
   }
 
+  // --- the update check and the news bar ---
+
+  function openLink(url) {
+    quiet("/api/link", { url: url });
+  }
+
+  function button(label, className, run) {
+    var el = document.createElement("button");
+    el.type = "button";
+    el.className = className;
+    el.textContent = label;
+    el.addEventListener("click", run);
+    return el;
+  }
+
+  function adsLeft() {
+    return news && Array.isArray(news.ads) ? news.ads : [];
+  }
+
+  // Shows the first announcement not yet closed, or hides the bar. Texts go
+  // in as plain text.
+  function drawNews() {
+    var bar = $("news");
+    if (!bar) return;
+    var ad = adsLeft()[0];
+    if (!ad) {
+      bar.hidden = true;
+      return;
+    }
+    var hadFocus = bar.contains(document.activeElement);
+    bar.textContent = "";
+    var icon = document.createElement("span");
+    icon.className = "icon";
+    icon.textContent = "📣";
+    var line = document.createElement("p");
+    if (ad.title) {
+      var title = document.createElement("b");
+      title.textContent = ad.title;
+      line.appendChild(title);
+      line.appendChild(document.createTextNode(" "));
+    }
+    line.appendChild(document.createTextNode(ad.text == null ? "" : String(ad.text)));
+    bar.appendChild(icon);
+    bar.appendChild(line);
+    if (ad.link)
+      bar.appendChild(
+        button(ad.label || DETAILS, "btn btn--gold", function () {
+          openLink(ad.link);
+        })
+      );
+    var x = button("×", "x", function () {
+      closeAd(ad);
+    });
+    x.setAttribute("aria-label", CLOSE_NEWS);
+    bar.appendChild(x);
+    bar.hidden = false;
+    if (hadFocus) x.focus();
+  }
+
+  // The service remembers the closed announcement for good; this window
+  // drops it at once either way.
+  function closeAd(ad) {
+    quiet("/api/adseen", { id: ad.id });
+    news.ads = adsLeft().filter(function (other) {
+      return other !== ad;
+    });
+    drawNews();
+  }
+
+  function checkText(reply) {
+    if (reply.error) return UPDATE.offline;
+    if (reply.newer) return UPDATE.newer + reply.latest + (reply.notes ? ". " + reply.notes : "");
+    return UPDATE.latest;
+  }
+
+  function showCheck(reply) {
+    var line = $("updText");
+    line.textContent = checkText(reply);
+    if (!reply.newer) return;
+    line.appendChild(document.createElement("br"));
+    line.appendChild(
+      button(UPDATE.download, "btn btn--gold", function () {
+        openLink(reply.url);
+      })
+    );
+  }
+
+  function offerDownload(reply) {
+    toast(UPDATE.toast + reply.latest + UPDATE.kept, [
+      {
+        label: UPDATE.toastButton,
+        run: function () {
+          openLink(reply.url);
+        }
+      }
+    ]);
+  }
+
+  // Asks the service for the news: loud (the about dialog's line says how it
+  // went) or quiet (a toast only when a newer version exists). Resolves the
+  // reply, or nothing when the service could not be asked.
+  function checkUpdate(loud) {
+    var line = $("updText");
+    if (loud) {
+      line.hidden = false;
+      line.textContent = UPDATE.checking;
+    }
+    return api("/api/news").then(
+      function (reply) {
+        news = reply;
+        if (loud) showCheck(reply);
+        else if (reply.newer) offerDownload(reply);
+        drawNews();
+        return reply;
+      },
+      function () {
+        if (loud) line.textContent = UPDATE.gone;
+      }
+    );
+  }
+
   // The program's windows share one browser profile; after each store of
   // the board the storing window says so on this channel, and `onStored`
   // runs in the others. Null where the browser has no such channel.
@@ -257,11 +406,15 @@ var Base = (function () {
     return api("/api/state").then(function (state) {
       firstRunDone = opts && typeof opts.firstRunDone === "function" ? opts.firstRunDone : null;
       if (!state.prefs || state.prefs.accepted !== true) showAbout(true);
+      setTimeout(function () {
+        checkUpdate(false);
+      }, CHECK_DELAY_MS);
       return state;
     });
   }
 
   function wire() {
+    document.addEventListener("pointerdown", onPress, true);
     document.addEventListener("click", onClick);
     document.addEventListener("keydown", onKey);
     $("toastBtns").addEventListener("click", onToastButton);
@@ -277,11 +430,15 @@ var Base = (function () {
     $("siteBtn").addEventListener("click", function () {
       quiet("/api/link", { url: SITE });
     });
+    $("updBtn").addEventListener("click", function () {
+      checkUpdate(true);
+    });
   }
 
   wire();
 
   return {
+    site: SITE,
     $: $,
     noop: noop,
     api: api,

@@ -708,6 +708,20 @@ var Core = (function () {
     return { id: id, key: key, rev: num(value.rev, 0, 1e9, 0) };
   }
 
+  // The night: the screen dims from t1 to t2 when `on` is exactly true; a
+  // window whose start is after its end runs across midnight. `days` are the
+  // weekdays of the nights, as an announcement's (the empty text: every
+  // night). Each member is mended on its own.
+  function nightOf(raw) {
+    raw = obj(raw);
+    return {
+      on: raw.on === true,
+      t1: okTime(raw.t1) ? raw.t1 : "23:00",
+      t2: okTime(raw.t2) ? raw.t2 : "05:30",
+      days: showDays(raw.days)
+    };
+  }
+
   // The settings record from any value, member by member in written order;
   // members not known here are dropped.
   function settingsOf(raw) {
@@ -728,11 +742,16 @@ var Core = (function () {
       round5: flag(raw.round5), // round counted times to five minutes
       theme: own(THEMES, raw.theme) ? raw.theme : "blue",
       tiles: tiles(raw.tiles), // the halachic times the screen shows
+      // the day's page of the Talmud: "" not shown, "z" as the last line of
+      // the halachic times, "line" in the reading line under the dates
+      daf: raw.daf === "z" || raw.daf === "line" ? raw.daf : "",
       wz: [], // always empty: whatever it held is dropped
       secs: num(raw.secs, 5, 60, 12), // seconds each announcement stays
       showSec: flag(raw.showSec),
       ticker: str(raw.ticker, 600), // the running line
       tickSpeed: num(raw.tickSpeed, 20, 200, 60),
+      night: nightOf(raw.night), // the hours the screen dims
+      quiet: num(raw.quiet, 0, 120, 0), // minutes of quiet from each prayer's time; 0: none
       showPray: flag(raw.showPray),
       showZ: flag(raw.showZ), // show the halachic times
       showShab: flag(raw.showShab),
@@ -899,6 +918,13 @@ var Core = (function () {
     };
   }
 
+  // Whether the weekday of date text `date` is one of the digits `days`;
+  // an empty text (or no text) means every day.
+  function onWeekday(days, date) {
+    if (typeof days !== "string" || !days) return true;
+    return okDate(date) && days.indexOf(String(Cal.wd(date))) >= 0;
+  }
+
   function inWindow(entry, nowMin) {
     var start = okTime(entry.t1) ? Cal.toMin(entry.t1) : 0;
     var end = okTime(entry.t2) ? Cal.toMin(entry.t2) : 1440;
@@ -915,11 +941,49 @@ var Core = (function () {
     date = typeof date === "string" ? date : "";
     if (okDate(entry.from) && date < entry.from) return false;
     if (okDate(entry.to) && date > entry.to) return false;
-    var days = typeof entry.days === "string" ? entry.days : "";
-    if (days && !(okDate(date) && days.indexOf(String(Cal.wd(date))) >= 0)) return false;
+    if (!onWeekday(entry.days, date)) return false;
     if (typeof nowMin === "number" && (okTime(entry.t1) || okTime(entry.t2)))
       return inWindow(entry, nowMin);
     return true;
+  }
+
+  // Whether the screen is dimmed at minute `nowMin` of date text `date`, both
+  // the place's. A night across midnight belongs to its evening: from 23:00
+  // on Thursday until 05:30 on Friday is Thursday's night, so in its small
+  // hours the weekday tested is the day before. A night that does not cross
+  // midnight (00:30 to 05:30) belongs to its own date. Equal hours: no night.
+  function nightAt(settings, date, nowMin) {
+    var night = nightOf(obj(settings).night);
+    if (!night.on || typeof nowMin !== "number" || !okDate(date)) return false;
+    var start = Cal.toMin(night.t1);
+    var end = Cal.toMin(night.t2);
+    if (start < end) return nowMin >= start && nowMin < end && onWeekday(night.days, date);
+    if (start === end) return false;
+    if (nowMin >= start) return onWeekday(night.days, date);
+    return nowMin < end && onWeekday(night.days, Cal.addDays(date, -1));
+  }
+
+  // Whether minute `nowMin` of a day view's day lies in the quiet of one of
+  // its listed prayers: from the prayer's time, included, until `minutes`
+  // later, not included. Candle lighting (the entry marked hl) is no service
+  // in the synagogue: the Friday evening service has a row of its own, and
+  // the minutes before it are when people read the board.
+  function quietIn(dayView, minutes, nowMin) {
+    return list(obj(dayView).list).some(function (entry) {
+      if (!isObj(entry) || entry.hl || !okTime(entry.t)) return false;
+      var start = Cal.toMin(entry.t);
+      return nowMin >= start && nowMin < start + minutes;
+    });
+  }
+
+  // Whether the screen is quiet at minute `nowMin` of the day of `dayView`
+  // (a Core.day view): from a listed prayer's time until the settings'
+  // `quiet` minutes after it. `dayBefore`, the view of the day before, may
+  // be given for the quiet of a late prayer that runs past midnight.
+  function quietAt(dayView, settings, nowMin, dayBefore) {
+    var minutes = num(obj(settings).quiet, 0, 120, 0);
+    if (!(minutes > 0) || typeof nowMin !== "number") return false;
+    return quietIn(dayView, minutes, nowMin) || quietIn(dayBefore, minutes, nowMin + 1440);
   }
 
   // The part of the board the remote-editing site holds: {v, rows, slides,
@@ -954,13 +1018,27 @@ var Core = (function () {
     return merged;
   }
 
-  // The print page's hooks: this board prints nothing of its own.
+  // The print page's hooks. The print data reaches kitParts unchanged. The
+  // one part this board prints is "week", the weekly sheet, from the data
+  // {doc, date}: a board document (cleaned there) and a date text
+  // YYYY-MM-DD of the week to print, today's week when it is not one. Any
+  // other job prints nothing. The sheet itself is Sheet, loaded after Core.
   function unpack(data) {
     return data;
   }
 
-  function kitParts() {
+  function kitParts(data, parts) {
+    if (Array.isArray(parts) && parts.indexOf("week") >= 0 && typeof Sheet === "object")
+      return Sheet.kit(data);
     return { title: "", css: "", body: "" };
+  }
+
+  // The weekly sheet as the Word writer's document {title, credit, blocks},
+  // for board `doc` and the week of date text `date`; `logo` is an optional
+  // picture run {img, w, h} shown above the synagogue's name.
+  function weekDoc(doc, date, logo) {
+    if (typeof Sheet === "object") return Sheet.doc(doc, date, logo);
+    return { title: "", credit: "", blocks: [] };
   }
 
   // --- the week and the day ---
@@ -1149,24 +1227,34 @@ var Core = (function () {
       .sort(byTime);
   }
 
+  // The text of the day's page of the Talmud when the settings show it;
+  // empty when they do not, or before the first cycle.
+  function dafOf(settings, date) {
+    var page = settings.daf ? Cal.dafYomi(date) : null;
+    return page ? page.text : "";
+  }
+
   // What the screen shows for date text `date` (today when it is not a date).
   function dayOf(doc, date) {
     date = okDate(date) ? date : today();
+    var settings = settingsOf(obj(doc).settings);
     var week = weekOf(doc, date);
     var weekday = Cal.wd(date);
     var day = week.days[weekday];
     // k: the key, n: its label, t: the day's time text.
-    var chosen = settingsOf(obj(doc).settings).tiles.map(function (key) {
+    var chosen = settings.tiles.map(function (key) {
       return { k: key, n: ZL[key], t: day.t[key] };
     });
-    // w: the week, z: the chosen halachic times, wd: the weekday number.
+    // w: the week, z: the chosen halachic times, wd: the weekday number,
+    // daf: the day's page of the Talmud.
     return {
       w: week,
       list: prayers(doc, week, weekday),
       z: chosen,
       notes: day.notes,
       heb: Cal.heb(date, true),
-      wd: weekday
+      wd: weekday,
+      daf: dafOf(settings, date)
     };
   }
 
@@ -1207,6 +1295,8 @@ var Core = (function () {
     cityOf: cityOf,
     place: placeOf,
     liveAt: liveAt,
+    nightAt: nightAt,
+    quietAt: quietAt,
     exportRemote: exportRemote,
     applyRemote: applyRemote,
     esc: esc,
@@ -1219,6 +1309,7 @@ var Core = (function () {
     shortY: shortY,
     unpack: unpack,
     kitParts: kitParts,
+    weekDoc: weekDoc,
     week: weekOf,
     day: dayOf,
     liveSlides: liveSlides,

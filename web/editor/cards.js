@@ -117,10 +117,10 @@ var EdCards = (function () {
     return j;
   }
 
-  // After a move the focus follows the card to its new place.
+  // After a move the focus follows the card to its new place, on the arrow
+  // it was moved with (or its other arrow, when that one is now hidden).
   function follow(list, sel, j, by) {
-    var count = list.querySelectorAll(sel).length;
-    EdFocus.back(list, sel, { i: j, sel: EdFocus.arrow(j, count, by) });
+    EdFocus.back(list, sel, { i: j, sel: by < 0 ? "[data-up]" : "[data-down]" });
   }
 
   // A click listener for the cards `sel`: runs actions.rm, .up or .down

@@ -46,6 +46,7 @@ var Editor = (function () {
   function all() {
     EdRows.draw();
     EdSlides.draw();
+    EdMedia.draw();
     EdTicker.draw();
     drawHooks.forEach(function (draw) {
       draw(D);
@@ -162,7 +163,8 @@ var Editor = (function () {
       save: save,
       all: all,
       replace: replace,
-      keep: keep
+      keep: keep,
+      openSettings: EdSettings.openSettings
     };
   }
 
@@ -174,12 +176,21 @@ var Editor = (function () {
     EdStore.onStored(announce);
     EdRows.start(ctx);
     EdSlides.start(ctx);
+    EdMedia.start(ctx);
     EdTicker.start(ctx);
     EdBackups.start(ctx);
+    EdSettings.start(ctx);
+    onFirstRun(EdSettings.openSettings);
+    EdRemote.start(ctx);
+    EdPrint.start(ctx);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {
       Base.showAbout(false);
+    });
+    Base.$("updTop").addEventListener("click", function () {
+      Base.showAbout(false);
+      Base.$("updBtn").click();
     });
     channel = Base.boardChannel(onOtherStore);
     setInterval(checkDay, DAY_CHECK_MS);

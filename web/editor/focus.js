@@ -4,6 +4,9 @@
 var EdFocus = (function () {
   "use strict";
   var ATTRS = ["data-f", "data-day", "data-up", "data-down", "data-rm"];
+  // An item moved to the top or the bottom hides the arrow that moved it,
+  // and a hidden button takes no focus: the item's other arrow gets it.
+  var OTHER = { "[data-up]": "[data-down]", "[data-down]": "[data-up]" };
 
   // The focused control of `list`, as the index of its item (matched by
   // `item`) and a selector for the control; null when the focus is elsewhere.
@@ -28,18 +31,13 @@ var EdFocus = (function () {
     var el = row ? row.querySelector(focus.sel) : null;
     if (!el) return;
     el.focus();
+    if (document.activeElement !== el && OTHER[focus.sel]) {
+      var other = row.querySelector(OTHER[focus.sel]);
+      if (other) other.focus();
+      return;
+    }
     if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
   }
 
-  // The arrow that keeps the focus on an item moved by `by` to place `j` of
-  // `count`: the one it was moved with, or its other arrow at either end,
-  // where the first item's ▲ and the last one's ▼ are not shown and cannot
-  // take the focus.
-  function arrow(j, count, by) {
-    if (j === 0) return "[data-down]";
-    if (j === count - 1) return "[data-up]";
-    return by < 0 ? "[data-up]" : "[data-down]";
-  }
-
-  return { of: of, back: back, arrow: arrow };
+  return { of: of, back: back };
 })();

@@ -1,6 +1,7 @@
 // Calendar engine: civil date texts, Hebrew dates and years (from the
 // browser's Hebrew calendar), the Torah reading of every Shabbat in Israel and
-// abroad, special Shabbatot and notes of the day, and the sun's times.
+// abroad, special Shabbatot and notes of the day, the daily page of the
+// Talmud, and the sun's times.
 //
 // Pure and quiet: it never touches the page and never throws. A value it
 // cannot use gives an empty answer: "" for a text, [] for a list, null for a
@@ -631,6 +632,103 @@ var Cal = (function () {
     return isFinite(n) ? omerOfDay(n, hdOfDay(n)) : 0;
   }
 
+  // ---- The daily page of the Talmud ----------------------------------------------
+
+  // The tractates of the Babylonian Talmud in the order of the daily cycle,
+  // with the last page of each (the Vilna printing). A tractate is learnt a
+  // page a day from page 2; Kinnim, Tamid and Middot are printed at the end
+  // of Meilah and go on with its page numbers, so they carry their first
+  // page too, as the cycle counts them.
+  var TRACTATES = [
+    ["ברכות", 64],
+    ["שבת", 157],
+    ["עירובין", 105],
+    ["פסחים", 121],
+    ["שקלים", 22],
+    ["יומא", 88],
+    ["סוכה", 56],
+    ["ביצה", 40],
+    ["ראש השנה", 35],
+    ["תענית", 31],
+    ["מגילה", 32],
+    ["מועד קטן", 29],
+    ["חגיגה", 27],
+    ["יבמות", 122],
+    ["כתובות", 112],
+    ["נדרים", 91],
+    ["נזיר", 66],
+    ["סוטה", 49],
+    ["גיטין", 90],
+    ["קידושין", 82],
+    ["בבא קמא", 119],
+    ["בבא מציעא", 119],
+    ["בבא בתרא", 176],
+    ["סנהדרין", 113],
+    ["מכות", 24],
+    ["שבועות", 49],
+    ["עבודה זרה", 76],
+    ["הוריות", 14],
+    ["זבחים", 120],
+    ["מנחות", 110],
+    ["חולין", 142],
+    ["בכורות", 61],
+    ["ערכין", 34],
+    ["תמורה", 34],
+    ["כריתות", 28],
+    ["מעילה", 22],
+    ["קינים", 25, 23],
+    ["תמיד", 33, 26],
+    ["מידות", 37, 34],
+    ["נדה", 73]
+  ];
+
+  // The first cycle began on 11 September 1923. The first seven cycles
+  // learnt Shekalim in the 13 pages of its older printing, the later ones in
+  // the 22 of the table: 2,702 days a cycle, then 2,711.
+  var DAF_START = dayOfCivil(1923, 9, 11);
+  var SHEKALIM = "שקלים";
+  var SHEKALIM_EARLY = 13;
+  var EARLY_CYCLES = 7;
+
+  // The last page of tractate t in an early cycle or a later one.
+  function lastPage(t, early) {
+    return early && t[0] === SHEKALIM ? SHEKALIM_EARLY : t[1];
+  }
+
+  function pagesOf(t, early) {
+    return lastPage(t, early) - (t[2] || 2) + 1;
+  }
+
+  function cycleDays(early) {
+    var days = 0;
+    TRACTATES.forEach(function (t) {
+      days += pagesOf(t, early);
+    });
+    return days;
+  }
+
+  var EARLY_DAYS = cycleDays(true);
+  var LATE_DAYS = cycleDays(false);
+  var LATE_START = DAF_START + EARLY_CYCLES * EARLY_DAYS;
+
+  // The tractate and page of day k (0 is the first) of a cycle.
+  function pageOfCycle(k, early) {
+    for (var i = 0; k >= pagesOf(TRACTATES[i], early); i++) k -= pagesOf(TRACTATES[i], early);
+    return { name: TRACTATES[i][0], page: (TRACTATES[i][2] || 2) + k };
+  }
+
+  // The page of the daily cycle learnt on date s: {name, page, text}, where
+  // text is the tractate and the page in Hebrew numerals, such as עבודה זרה
+  // ב׳; null before the first cycle and when s is not a date.
+  function dafYomi(s) {
+    var n = dayNum(s);
+    if (!(n >= DAF_START)) return null;
+    var early = n < LATE_START;
+    var k = early ? (n - DAF_START) % EARLY_DAYS : (n - LATE_START) % LATE_DAYS;
+    var r = pageOfCycle(k, early);
+    return { name: r.name, page: r.page, text: r.name + " " + gem(r.page) };
+  }
+
   // ---- The sun (NOAA's formulas after Meeus) ------------------------------------
 
   var RAD = Math.PI / 180;
@@ -844,6 +942,7 @@ var Cal = (function () {
     special: special,
     dayNote: dayNote,
     omerDay: omerDay,
+    dafYomi: dafYomi,
     zmanim: zmanim,
     sunUTC: sunUTC,
     noonUTC: noonUTC,

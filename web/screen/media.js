@@ -15,6 +15,7 @@ var ScreenMedia = (function () {
   var timer = 0;
   var dropTimer = 0;
   var fallbackSecs = 10;
+  var paused = false;
 
   function zone() {
     return document.getElementById("sMed");
@@ -119,7 +120,7 @@ var ScreenMedia = (function () {
   // With two or more entries, the current one stays for its own seconds.
   function schedule() {
     clearTimeout(timer);
-    if (entries.length < 2) return;
+    if (paused || entries.length < 2) return;
     var secs = entries[index].secs || fallbackSecs;
     timer = setTimeout(step, secs * 1000);
   }
@@ -139,8 +140,15 @@ var ScreenMedia = (function () {
     schedule();
   }
 
+  // Stops the rotation, the entry shown staying, or sets it going again with
+  // the entry shown given its whole time.
+  function pause(on) {
+    paused = on;
+    schedule();
+  }
+
   // Error events do not bubble: the zone catches its pictures' on the way down.
   zone().addEventListener("error", onMissing, true);
 
-  return { draw: draw };
+  return { draw: draw, pause: pause };
 })();

@@ -6,6 +6,7 @@
 var Screen = (function () {
   "use strict";
   var OMER = "ספירת העומר: ";
+  var DAF = "דף יומי";
   var TICK_MS = 1000;
   var LOAD_MS = 20000;
   var RESIZE_MS = 250;
@@ -122,17 +123,19 @@ var Screen = (function () {
   }
 
   // The parts of the reading line: the reading, the notes but the omer
-  // count, on Shabbat the special Shabbatot, and the omer count last. A name
-  // already in the line (a festival that is both the reading and a note) is
-  // not repeated.
-  function lineOf(day) {
+  // count, on Shabbat the special Shabbatot, the omer count, and last the
+  // day's page of the Talmud when the settings put it here. A name already
+  // in the line (a festival that is both the reading and a note) is not
+  // repeated.
+  function lineOf(settings, day) {
     var notes = day.notes.filter(function (note) {
       return note.indexOf(OMER) !== 0;
     });
     var omer = day.notes.filter(function (note) {
       return note.indexOf(OMER) === 0;
     });
-    var parts = [readingOf(day.w)].concat(notes, day.wd === 6 ? day.w.special : [], omer);
+    var daf = settings.daf === "line" && day.daf ? DAF + ": " + day.daf : "";
+    var parts = [readingOf(day.w)].concat(notes, day.wd === 6 ? day.w.special : [], omer, daf);
     return parts.filter(function (part, i) {
       return part && parts.indexOf(part) === i;
     });
@@ -144,7 +147,7 @@ var Screen = (function () {
     setHidden("sSub2", !settings.sub);
     setText("sHeb", "יום " + Core.DAYS[day.wd] + ", " + day.heb);
     setText("sGreg", Core.shortY(date));
-    setHTML("sPar", ScreenParts.line(lineOf(day)));
+    setHTML("sPar", ScreenParts.line(lineOf(settings, day)));
   }
 
   // The logo, none without a file; a file that cannot be loaded hides it
@@ -198,6 +201,15 @@ var Screen = (function () {
       .join("");
   }
 
+  // The day's page of the Talmud as the last row of the halachic times when
+  // the settings put it there: a text, not a time, so never past nor next.
+  function dafRow(settings, day) {
+    if (settings.daf !== "z" || !day.daf) return "";
+    return (
+      '<li><span class="s-n">' + DAF + '</span><b class="s-t">' + Core.esc(day.daf) + "</b></li>"
+    );
+  }
+
   function lists(settings, day, nowMin) {
     setHTML(
       "sPray",
@@ -212,7 +224,7 @@ var Screen = (function () {
           return Core.okTime(time.t);
         }),
         nowMin
-      )
+      ) + dafRow(settings, day)
     );
     setHTML(
       "sShab",
@@ -270,8 +282,8 @@ var Screen = (function () {
   }
 
   function redraw(now) {
-    var settings = doc.settings;
     var day = Core.day(doc, now.date);
+    var settings = ScreenHush.apply(doc, day, now);
     var portrait = isPortrait();
     $("screen").classList.toggle("s-portrait", portrait);
     header(settings, day, now.date);
@@ -283,6 +295,9 @@ var Screen = (function () {
     ScreenTicker.set(settings.ticker.trim(), settings.tickSpeed);
     ScreenFit.fit($("sPray"));
     ScreenFit.fit($("sZ"));
+    // A zone shown again with the same items (after the quiet, or a new
+    // layout) fits them to its size now.
+    ScreenSlides.refit();
   }
 
   function tick() {
@@ -372,10 +387,13 @@ var Screen = (function () {
       $("sLogo").hidden = true;
     });
     // The preview is refreshed by its editor; a screen window redraws as
-    // soon as any window stores the board.
+    // soon as any window stores the board, and pulls the site's changes.
     if (!preview) {
       ScreenBar.start();
       Base.boardChannel(load);
+      ScreenRemote.start(function () {
+        return doc;
+      }, load);
     }
     window.addEventListener("resize", onResize);
     // The page-level name the editor calls in its preview frame after a

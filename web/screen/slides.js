@@ -14,6 +14,8 @@ var ScreenSlides = (function () {
   var drawn = null;
   var index = 0;
   var timer = 0;
+  var started = false;
+  var paused = false;
   var secondsOf = function () {
     return 12;
   };
@@ -107,14 +109,23 @@ var ScreenSlides = (function () {
   // The next step, after the settings' seconds at the time of scheduling.
   function schedule() {
     clearTimeout(timer);
-    timer = setTimeout(step, secondsOf() * 1000);
+    if (!paused) timer = setTimeout(step, secondsOf() * 1000);
   }
 
   // Starts the rotation; `seconds` gives the settings' current `secs`.
   function start(seconds) {
     secondsOf = seconds;
+    started = true;
     schedule();
   }
 
-  return { draw: draw, start: start, refit: refit };
+  // Stops the rotation, the item shown staying, or sets it going again with
+  // the item shown given its whole time.
+  function pause(on) {
+    paused = on;
+    clearTimeout(timer);
+    if (!on && started) schedule();
+  }
+
+  return { draw: draw, start: start, refit: refit, pause: pause };
 })();

@@ -11,6 +11,7 @@ var ScreenTicker = (function () {
   var run = null;
   var measured = false;
   var started = false;
+  var paused = false;
 
   function bar() {
     return document.getElementById("sTk");
@@ -28,11 +29,12 @@ var ScreenTicker = (function () {
   // Measures the text and starts it over from just outside the left edge.
   // The speed is in pixels per second for a window 900 pixels high. In a
   // window of no size (a hidden preview frame) there is no way to go and no
-  // speed: the line waits for the resize that gives it some.
+  // speed: the line waits for the resize that gives it some. While paused
+  // (the board's quiet) it stands still.
   function restart() {
     stop();
     measured = true;
-    if (!text || !started) return;
+    if (!text || !started || paused) return;
     var width = line().offsetWidth;
     var barWidth = bar().clientWidth;
     var pxPerSecond = speed * (window.innerHeight / 900);
@@ -69,5 +71,11 @@ var ScreenTicker = (function () {
     restart();
   }
 
-  return { set: set, remeasure: remeasure, start: start };
+  // Stops the line, or starts it over from the left.
+  function pause(on) {
+    paused = on;
+    restart();
+  }
+
+  return { set: set, remeasure: remeasure, start: start, pause: pause };
 })();

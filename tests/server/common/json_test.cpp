@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using common::Member;
@@ -119,6 +122,16 @@ TEST(ReadJSON, AnyOneValue) {
   EXPECT_FALSE(common::parseValue(""));
 }
 
+TEST(ReadJSON, ListItemsKeepTheirExactText) {
+  using Items = std::vector<std::string_view>;
+  EXPECT_EQ(common::parseList(R"( [ {"a":[1,"]"]} , 1.50E+3,"x\"]",null ,[]] tail)").value(),
+            (Items{R"({"a":[1,"]"]})", "1.50E+3", R"("x\"]")", "null", "[]"}));
+  EXPECT_EQ(common::parseList("[]").value(), Items{});
+  EXPECT_EQ(common::parseList("[ ]").value(), Items{});
+  for (const char* bad : {"", "{}", "\"[1]\"", "[1,]", "[1 2]", "[", "[\"\\ud83d\" 1]"})
+    EXPECT_FALSE(common::parseList(bad)) << bad;
+}
+
 TEST(ReadJSON, TextViewPointsIntoTheBodyUnlessEscaped) {
   std::string body = R"({"view":"data:image/png;base64,AAAA"})";
   Link l;
@@ -129,6 +142,48 @@ TEST(ReadJSON, TextViewPointsIntoTheBodyUnlessEscaped) {
   ASSERT_TRUE(read(R"({"view":"a\/b\u05d0"})", l));
   EXPECT_EQ(l.view.view, "a/b\xD7\x90");
   EXPECT_FALSE(read(R"({"view":5})", l));
+}
+
+TEST(ReadJSON, RawViewKeepsTheMemberAsSentInsideTheText) {
+  std::string body = R"({"a": [1, {"b":"x"}] , "c":2})";
+  common::RawView a;
+  const common::Member members[] = {{"A", &a}};
+  ASSERT_TRUE(common::parseRecord(body, members));
+  EXPECT_EQ(a.text, R"([1, {"b":"x"}])");
+  EXPECT_GE(a.text.data(), body.data());
+}
+
+TEST(ReadJSON, ArraysHandEachElementInOrder) {
+  struct {
+    const char* text;
+    bool ok;
+    std::vector<std::string> elements;
+  } cases[] = {
+      {"[]", true, {}},
+      {" [ 1 , \"a,]\" , [2,[3]], {\"k\":[]} ] tail",
+       true,
+       {"1", "\"a,]\"", "[2,[3]]", "{\"k\":[]}"}},
+      {"[null]", true, {"null"}},
+      {"{}", false, {}},
+      {"\"[1]\"", false, {}},
+      {"[1,]", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    bool ok = common::parseArray(c.text, [&](std::string_view e) {
+      got.emplace_back(e);
+      return true;
+    });
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(got, c.elements) << c.text;
+    }
+  }
+  // A refusal stops the walk and fails it.
+  int seen = 0;
+  EXPECT_FALSE(common::parseArray("[1,2,3]", [&](std::string_view) { return ++seen < 2; }));
+  EXPECT_EQ(seen, 2);
 }
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }

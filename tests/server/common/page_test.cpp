@@ -50,6 +50,12 @@ TEST(ScriptJSON, EscapesOnlyTheThree) {
   EXPECT_EQ(common::scriptJSON("\"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA7\""),
             "\"\\u2028|\\u2029|\xE2\x80\xA7\"");
   EXPECT_EQ(common::scriptJSON("\"שלום\" \\u003c"), "\"שלום\" \\u003c");
+  // Escapes at either end, and a cut sequence at the end, which stays.
+  EXPECT_EQ(common::scriptJSON("<x<"), "\\u003cx\\u003c");
+  EXPECT_EQ(common::scriptJSON("\xE2\x80\xA8<"), "\\u2028\\u003c");
+  EXPECT_EQ(common::scriptJSON("a\xE2\x80"), "a\xE2\x80");
+  EXPECT_EQ(common::scriptJSON("a\xE2"), "a\xE2");
+  EXPECT_EQ(common::scriptJSON(""), "");
 }
 
 TEST(Page, MainPageCarriesTheMarkersAndNoPlaceholders) {

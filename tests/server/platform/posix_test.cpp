@@ -3,8 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "http/server.h"
 #include "platform/platform.h"
@@ -37,6 +41,36 @@ TEST_F(Start, ChildSeesOnlyItsThreeStandardDescriptors) {
   // it may hold.
   EXPECT_EQ(childDescriptors(dir / "fds.txt"), "0 1 2 ");
   ::close(plain);
+}
+
+using RunWait = TempFolder;
+
+// Whether the process is still running: present and not a zombie.
+bool running(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST_F(RunWait, ExitStatusCrashMissingProgramAndTimeLimit) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(platform::runWait({"sh", "-c", "exit 7"}, 10s), 7);
+  EXPECT_EQ(platform::runWait({"sh", "-c", "kill -KILL $$"}, 10s), -1);
+  EXPECT_EQ(platform::runWait({(dir / "missing").string()}, 10s), -1);
+
+  // At the limit the program is killed with the helper it started.
+  std::string pidFile = (dir / "helper").string();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::runWait({"sh", "-c", "sleep 60 & echo $! > '" + pidFile + "'; wait"}, 500ms),
+            platform::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  std::string helper;
+  std::ifstream(pidFile) >> helper;
+  ASSERT_FALSE(helper.empty());
+  for (int i = 0; i < 100 && running(helper); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(running(helper)) << "the helper " << helper << " outlived the time limit";
 }
 
 }  // namespace

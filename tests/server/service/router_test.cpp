@@ -10,11 +10,27 @@
 #include "service/assets.h"
 #include "shell/identity.h"
 #include "shell/token.h"
+#include "site/news.h"
+#include "site/relay.h"
+#include "startup.h"
 #include "temp_folder.h"
 
 namespace {
 
 constexpr const char* kAddress = "127.0.0.1:50123";
+
+// The site channel's routes, with an exchange that never leaves the test
+// and counts the requests that would have.
+std::atomic<int> siteRequests = 0;
+service::SiteRoutes siteRoutes() {
+  return {.news = site::newsRoute, .remote = [](http::Request& req, const site::ReadBody& read) {
+            return site::remoteRoute(req, read, {"https://pardelo.org/", "Pardelo/1.2.1"},
+                                     [](const platform::FetchAsk&) {
+                                       ++siteRequests;
+                                       return platform::FetchReply{200, R"({"id":"abcdefgh"})"};
+                                     });
+          }};
+}
 
 class Router : public TempFolder {
  protected:
@@ -30,8 +46,9 @@ class Router : public TempFolder {
     auto& id = shell::app();
     id.mainPage = assets::mainPage;
     id.coreScript = assets::coreScript;
+    id.kitPage = assets::kitPage;
     shell::setListenAddress(kAddress);
-    handle = service::handler([this] { ++quits; });
+    handle = service::handler([this] { ++quits; }, startup::outputRoutes(), siteRoutes());
   }
 
   int status(std::vector<http::Header> headers, const std::string& method, const std::string& path,
@@ -98,6 +115,19 @@ TEST_F(Router, GuardsAndRoutes) {
       {api, "POST", "/api/backupread", 400},
       {api, "POST", "/api/mediadel", 400},
       {api, "POST", "/api/link", 400},
+      {api, "POST", "/api/print", 400},
+      {api, "POST", "/api/pdf", 400},
+      {api, "POST", "/api/docx", 400},
+      // The print page needs the host alone, by any method; an unknown job
+      // is not there.
+      {host, "GET", "/kit", 404},
+      {host, "PUT", "/kit?job=0123", 404},
+      {{{"Host", "localhost:50123"}}, "GET", "/kit", 403},
+      {host, "GET", "/api/print", 403},
+      {api, "POST", "/api/adseen", 400},
+      {api, "POST", "/api/remote", 400},
+      {host, "POST", "/api/remote", 403},
+      {api, "PUT", "/api/remote", 405},
       {api, "GET", "/api/nothing", 404},
   };
   for (const auto& c : cases) {
@@ -115,6 +145,22 @@ TEST_F(Router, BodiesReachTheirRoutes) {
   EXPECT_EQ(status(api, "POST", "/api/link", R"({"url":"http://x"})"), 400);
   EXPECT_EQ(status(api, "POST", "/api/link", R"({"url":"https://x"})"), 200);
   EXPECT_EQ(status(api, "POST", "/api/backupread", R"({"day":"2025-01-01"})"), 400);
+  // Bodies of the printed outputs go through the same reader: a list member
+  // of another kind fails the whole body.
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"parts":"week"})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"parts":["week",1]})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/print", R"({"data":{"a":1},"parts":["week"]})"), 200);
+  EXPECT_EQ(status(api, "POST", "/api/docx", R"({"doc":{"blocks":{}}})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/docx", R"({"doc":{"blocks":[{"t":"p","space":1.5}]}})"), 400);
+  EXPECT_EQ(status(api, "POST", "/api/adseen", R"({"id":"a1"})"), 200);
+  // The relay reads its body with the service's reader: a put without data
+  // is refused as unreadable, and only a sound request reaches the site.
+  EXPECT_EQ(
+      status(api, "POST", "/api/remote", R"({"op":"put","id":"abcdefgh","key":"abcdefghij"})"),
+      400);
+  EXPECT_EQ(siteRequests, 0);
+  EXPECT_EQ(status(api, "POST", "/api/remote", R"({"op":"create"})"), 200);
+  EXPECT_EQ(siteRequests, 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,6 +35,20 @@ TEST(Liveness, BusyCountsNestedWork) {
   shell::setBusy(-1);
   EXPECT_TRUE(shell::busy()) << "one of two PDFs still being made";
   shell::setBusy(-1);
+  EXPECT_FALSE(shell::busy());
+}
+
+TEST(Liveness, BusyMarkHoldsUntilItsScopeEndsHoweverItEnds) {
+  try {
+    shell::BusyMark outer;
+    {
+      shell::BusyMark inner;
+      EXPECT_TRUE(shell::busy());
+    }
+    EXPECT_TRUE(shell::busy()) << "the outer mark still holds";
+    throw std::runtime_error("export failed");
+  } catch (const std::runtime_error&) {
+  }
   EXPECT_FALSE(shell::busy());
 }
 
