@@ -124,7 +124,10 @@ function startProbe() {
       const state = performance
         .getEntriesByType('resource')
         .find((e) => /\/api\/state$/.test(e.name));
-      const start = { drawn, painted, state: state ? state.responseEnd : NaN, rows, slides };
+      // The program puts the state into the page; a page without it asks.
+      const page = performance.getEntriesByType('navigation')[0];
+      const arrived = state ? state.responseEnd : page.responseEnd;
+      const start = { drawn, painted, state: arrived, rows, slides };
       const settled = (at) => {
         if (document.querySelector('#sections .later')) afterFrame(settled);
         else window.__start = { ...start, laidOut: at };

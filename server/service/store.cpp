@@ -25,7 +25,7 @@ fs::path draftPath() { return shell::configDir() / "draft.json"; }
 
 }  // namespace
 
-APIResult stateRoute(Request&) {
+std::string stateJSON() {
   Prefs prefs;
   {
     std::lock_guard lock(prefsLock());
@@ -41,6 +41,8 @@ APIResult stateRoute(Request&) {
          common::dumpJSON(app.appVersion) + R"(,"docs":)" +
          common::dumpJSON(platform::utf8(shell::outputDir())) + "}";
 }
+
+APIResult stateRoute(Request&) { return stateJSON(); }
 
 APIResult dataRoute(Request& req) {
   auto text = readValue(req);

@@ -6,9 +6,12 @@
 
 namespace service {
 
-// /api/state: the preferences, the draft and the board (null when missing or
-// not JSON), and the program's folder and version. Takes prefsLock() to read
-// the preferences; never fails.
+// The state every window starts from: the preferences, the draft and the
+// board (null when missing or not JSON), and the program's folder and
+// version. Takes prefsLock() to read the preferences.
+std::string stateJSON();
+
+// /api/state: stateJSON(); never fails.
 APIResult stateRoute(Request& req);
 
 // /api/data: stores the body's JSON value as the board, exactly as sent, and

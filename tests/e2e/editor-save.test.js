@@ -490,6 +490,57 @@ test('two editor windows of one profile', async (t) => {
   assert.deepEqual([...a.errors, ...b.errors], []);
 });
 
+// The page without the state the program puts into it, as a page whose
+// state could not be read there: the start then asks /api/state for it.
+async function withoutBootState(page) {
+  await page.route(`${BASE}/`, async (route) => {
+    const reply = await route.fetch();
+    const body = (await reply.text()).replace(
+      /<script type="application\/json" id="bootState">[^<]*<\/script>/,
+      '',
+    );
+    assert.ok(!body.includes('id="bootState"'), 'the page held no state to take out');
+    await route.fulfill({ response: reply, body });
+  });
+}
+
+test('the start takes the state from the page: no round trip, and markup in the board stays text', async (t) => {
+  const shul = '</script><script>window.pwned = 1</script><!-- \u2028';
+  const title = 'מודעה </SCRIPT> <b>x</b> \u2029 סוף';
+  await program(t, {
+    data: board({ settings: { shul }, slides: [{ k: 'msg', title, text: '', on: true }] }),
+  });
+  const asked = [];
+  const { page, errors } = await editor(t, {
+    before: (page) =>
+      page.on('request', (r) => {
+        if (r.url().endsWith('/api/state')) asked.push(r.frame() === page.mainFrame());
+      }),
+  });
+  assert.equal(await page.$eval('#slides [data-f="title"]', (el) => el.value), title);
+  await page.waitForFunction(() => {
+    const frame = document.getElementById('pv').contentDocument;
+    return frame && frame.getElementById('sName') && frame.getElementById('sName').textContent;
+  });
+  assert.equal(
+    await page.evaluate(
+      () => document.getElementById('pv').contentDocument.getElementById('sName').textContent,
+    ),
+    shul,
+  );
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+  assert.equal(await page.$('#bootState'), null, 'the state stays in the page after it was taken');
+  assert.deepEqual(asked, [], 'the editor or its preview asked for the state at start');
+  // A reload takes the board as stored by then.
+  await typeTicker(page, 'after the reload');
+  await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
+  await page.reload();
+  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  assert.equal(await page.$eval('#tTicker', (el) => el.value), 'after the reload');
+  assert.deepEqual(asked, []);
+  assert.deepEqual(errors, []);
+});
+
 test('a state that fails at start leaves the sections inert and stores nothing', async (t) => {
   const cases = [
     {
@@ -514,6 +565,7 @@ test('a state that fails at start leaves the sections inert and stores nothing',
           page.on('request', (r) => {
             if (r.url().endsWith('/api/data')) posts.push(r.method());
           });
+          await withoutBootState(page);
           await page.route('**/api/state', c.fail);
         },
       });

@@ -398,12 +398,30 @@ var Base = (function () {
     return channel;
   }
 
+  // The service's state. The first call takes the state the program put
+  // into the page as it sent it, which saves the window's start a round
+  // trip; later calls, or a page without it, ask the service.
+  function loadState() {
+    var el = $("bootState");
+    if (el) {
+      el.parentNode.removeChild(el);
+      var boot = null;
+      try {
+        boot = JSON.parse(el.textContent);
+      } catch (e) {
+        boot = null;
+      }
+      if (boot && typeof boot === "object") return Promise.resolve(boot);
+    }
+    return api("/api/state");
+  }
+
   // Starts a window: the about text, the heartbeat, then the service's
   // state, with the terms shown until they are accepted.
   function start(description, opts) {
     $("aboutText").textContent = description || "";
     heartbeat();
-    return api("/api/state").then(function (state) {
+    return loadState().then(function (state) {
       firstRunDone = opts && typeof opts.firstRunDone === "function" ? opts.firstRunDone : null;
       if (!state.prefs || state.prefs.accepted !== true) showAbout(true);
       setTimeout(function () {
@@ -451,6 +469,7 @@ var Base = (function () {
     showAbout: showAbout,
     heartbeat: heartbeat,
     boardChannel: boardChannel,
+    loadState: loadState,
     start: start
   };
 })();

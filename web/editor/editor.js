@@ -150,7 +150,7 @@ var Editor = (function () {
     EdStore.start(doc);
     Base.$("sections").inert = false;
     all();
-    EdLater.defer(Base.$("sections"), ".pr, .sl");
+    EdLater.defer(Base.$("sections"), ".pr, .sl, .md");
     Base.$("pv").src = PREVIEW;
     if (state.data === null || state.data === undefined) noBoard();
   }

@@ -1,5 +1,5 @@
 // The cards of a large board's first draw, laid out after the editor's first
-// paint. A full board is some 14,000 elements, and laying them all out
+// paint. A full board is some 5,700 elements, and laying them all out
 // before the first paint took as long as all the rest of the start. So the
 // first draw of a board of more than LARGE cards marks every card to be
 // skipped while out of sight (content-visibility), and the first frame lays

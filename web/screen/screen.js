@@ -321,7 +321,7 @@ var Screen = (function () {
   // The service's state, or, when `stored` is a text, a state holding the
   // document it is.
   function stateOf(stored) {
-    if (typeof stored !== "string") return Base.api("/api/state");
+    if (typeof stored !== "string") return Base.loadState();
     return new Promise(function (resolve) {
       resolve({ data: JSON.parse(stored) });
     });
