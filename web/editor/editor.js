@@ -151,7 +151,9 @@ var Editor = (function () {
     Base.$("sections").inert = false;
     all();
     EdLater.defer(Base.$("sections"), ".pr, .sl, .md");
-    Base.$("pv").src = PREVIEW;
+    EdLater.afterPaint(function () {
+      Base.$("pv").src = PREVIEW;
+    });
     if (state.data === null || state.data === undefined) noBoard();
   }
 

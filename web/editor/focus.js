@@ -30,12 +30,12 @@ var EdFocus = (function () {
     var row = rows[Math.min(focus.i, rows.length - 1)];
     var el = row ? row.querySelector(focus.sel) : null;
     if (!el) return;
-    el.focus();
-    if (document.activeElement !== el && OTHER[focus.sel]) {
-      var other = row.querySelector(OTHER[focus.sel]);
-      if (other) other.focus();
-      return;
+    // The arrow may have the focus already, when its card was kept and the
+    // others moved around it, and then loses it as soon as it is hidden.
+    if (OTHER[focus.sel] && getComputedStyle(el).visibility === "hidden") {
+      el = row.querySelector(OTHER[focus.sel]) || el;
     }
+    el.focus();
     if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
   }
 
