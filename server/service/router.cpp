@@ -75,7 +75,8 @@ class MainPage {
 
   std::string operator()() const {
     if (!marked_) return head_;
-    std::string state = common::scriptJSON(stateJSON());
+    // Serving a page makes no folder: whatever writes into it makes it.
+    std::string state = common::scriptJSON(stateJSON(shell::outputPath()));
     std::string page;
     page.reserve(head_.size() + state.size() + tail_.size());
     page.append(head_).append(state).append(tail_);

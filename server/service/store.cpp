@@ -25,7 +25,7 @@ fs::path draftPath() { return shell::configDir() / "draft.json"; }
 
 }  // namespace
 
-std::string stateJSON() {
+std::string stateJSON(const fs::path& docs) {
   Prefs prefs;
   {
     std::lock_guard lock(prefsLock());
@@ -38,11 +38,11 @@ std::string stateJSON() {
   // no number or escape in them is rewritten.
   return R"({"prefs":)" + prefsJSON(prefs) + R"(,"draft":)" + draft + R"(,"data":)" + data +
          R"(,"folder":)" + common::dumpJSON(app.docsFolder) + R"(,"version":)" +
-         common::dumpJSON(app.appVersion) + R"(,"docs":)" +
-         common::dumpJSON(platform::utf8(shell::outputDir())) + "}";
+         common::dumpJSON(app.appVersion) + R"(,"docs":)" + common::dumpJSON(platform::utf8(docs)) +
+         "}";
 }
 
-APIResult stateRoute(Request&) { return stateJSON(); }
+APIResult stateRoute(Request&) { return stateJSON(shell::outputDir()); }
 
 APIResult dataRoute(Request& req) {
   auto text = readValue(req);

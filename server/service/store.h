@@ -2,16 +2,20 @@
 // window starts from.
 #pragma once
 
+#include <filesystem>
+
 #include "service/api.h"
 
 namespace service {
 
 // The state every window starts from: the preferences, the draft and the
-// board (null when missing or not JSON), and the program's folder and
-// version. Takes prefsLock() to read the preferences.
-std::string stateJSON();
+// board (null when missing or not JSON), the program's folder and version,
+// and `docs`, the output folder's path. Takes prefsLock() to read the
+// preferences.
+std::string stateJSON(const std::filesystem::path& docs);
 
-// /api/state: stateJSON(); never fails.
+// /api/state: stateJSON() of the output folder, which it makes when it is
+// missing; never fails.
 APIResult stateRoute(Request& req);
 
 // /api/data: stores the body's JSON value as the board, exactly as sent, and

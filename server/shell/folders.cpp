@@ -28,8 +28,10 @@ fs::path documentsDir() {
   return documentsIn(platform::documentsDir(), platform::homeDir(), platform::tempDir());
 }
 
+fs::path outputPath() { return documentsDir() / app().docsFolder; }
+
 fs::path outputDir() {
-  fs::path dir = documentsDir() / app().docsFolder;
+  fs::path dir = outputPath();
   // New folders get the usual 0755 under the user's umask; existing ones
   // keep whatever the user gave them.
   std::error_code ec;

@@ -19,8 +19,10 @@ std::filesystem::path documentsDir();
 std::filesystem::path documentsIn(const std::filesystem::path& systemDocs,
                                   const std::filesystem::path& home,
                                   const std::filesystem::path& temp);
-// Folder DocsFolder in documentsDir(), created with its parents on every call;
-// a failure to create it is ignored.
+// Folder DocsFolder in documentsDir(), as a path only.
+std::filesystem::path outputPath();
+// outputPath(), created with its parents on every call; a failure to create
+// it is ignored.
 std::filesystem::path outputDir();
 // Folder "backups" in configDir().
 std::filesystem::path backupDir();

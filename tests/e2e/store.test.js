@@ -41,10 +41,7 @@ async function running(t, { clock } = {}) {
 test('first start: nothing stored, the output folder is made', async (t) => {
   const { h, app } = await running(t);
   const docs = path.join(h.home, 'Documents', 'Melvora');
-  // Every window's start makes it: the page the start of the program was
-  // awaited with holds the state already. Without it, the state makes it.
-  assert.ok(fs.statSync(docs).isDirectory());
-  fs.rmdirSync(docs);
+  assert.equal(fs.existsSync(docs), false);
   const r = await app.api('/api/state');
   assert.equal(r.status, 200);
   assert.equal(r.headers['content-type'], 'application/json; charset=utf-8');
