@@ -541,6 +541,42 @@ test('the start takes the state from the page: no round trip, and markup in the 
   assert.deepEqual(errors, []);
 });
 
+test("the preview's running line holds still while the user types, and goes on after", async (t) => {
+  await program(t, {
+    data: board({
+      settings: { ticker: 'שורה רצה ארוכה מספיק כדי לנוע' },
+      slides: [{ k: 'msg', title: 'מודעה', text: '', on: true }],
+    }),
+  });
+  const { page, errors } = await editor(t);
+  // The state of the preview's running line: its motion's play state and
+  // where it stands.
+  const line = () =>
+    page.evaluate(() => {
+      const frame = document.getElementById('pv').contentDocument;
+      const run = frame && frame.getElementById('sTkT').getAnimations()[0];
+      return run ? { state: run.playState, at: Number(run.currentTime) } : null;
+    });
+  await page.waitForFunction(() => {
+    const frame = document.getElementById('pv').contentDocument;
+    const el = frame && frame.getElementById('sTkT');
+    return el && el.getAnimations().some((a) => a.playState === 'running');
+  });
+  await page.focus('#slides [data-f="title"]');
+  await page.keyboard.type('x');
+  const held = await line();
+  assert.equal(held.state, 'paused');
+  await page.keyboard.type('y');
+  assert.equal((await line()).state, 'paused');
+  // It goes on from where it stood, not from the start.
+  await page.waitForFunction(() => {
+    const el = document.getElementById('pv').contentDocument.getElementById('sTkT');
+    return el.getAnimations().some((a) => a.playState === 'running');
+  });
+  assert.ok((await line()).at >= held.at);
+  assert.deepEqual(errors, []);
+});
+
 test('a state that fails at start leaves the sections inert and stores nothing', async (t) => {
   const cases = [
     {

@@ -13,6 +13,7 @@ var Editor = (function () {
   var TO_BACKUPS = "🛟 לגיבויים";
   var PREVIEW = "/?screen=1&preview=1";
   var DAY_CHECK_MS = 60000;
+  var HOLD_MS = 1500;
 
   // D: the board; at: the day whose week the rows show.
   var D = Core.blank();
@@ -24,6 +25,7 @@ var Editor = (function () {
   var drawHooks = [];
   var firstRunHook = Base.noop;
   var channel = null;
+  var holdTimer = null;
 
   function doc() {
     return D;
@@ -72,6 +74,19 @@ var Editor = (function () {
     } catch (error) {
       // A frame that is still loading has nothing to refresh yet.
     }
+  }
+
+  // While the user types, the preview's running line holds still, and goes
+  // on a moment after the last key: its motion takes a composited frame
+  // every 16 ms, and a keystroke's frame had to wait behind it.
+  function holdPreview() {
+    var frame = Base.$("pv").contentWindow;
+    if (!frame || typeof frame.__hold !== "function") return;
+    frame.__hold(true);
+    clearTimeout(holdTimer);
+    holdTimer = setTimeout(function () {
+      frame.__hold(false);
+    }, HOLD_MS);
   }
 
   // Tells the program's other windows that the board changed.
@@ -185,6 +200,7 @@ var Editor = (function () {
     onFirstRun(EdSettings.openSettings);
     EdRemote.start(ctx);
     EdPrint.start(ctx);
+    Base.$("sections").addEventListener("keydown", holdPreview, true);
     Base.$("showBtn").addEventListener("click", show);
     Base.$("showBtn2").addEventListener("click", show);
     Base.$("aboutBtn").addEventListener("click", function () {

@@ -399,6 +399,8 @@ var Screen = (function () {
     // The page-level name the editor calls in its preview frame after a
     // save, with the text stored.
     window.__refresh = load;
+    // And the one it calls while the user types: the line holds still.
+    if (preview) window.__hold = ScreenTicker.hold;
     load().finally(startMoving);
   }
 

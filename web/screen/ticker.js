@@ -12,6 +12,7 @@ var ScreenTicker = (function () {
   var measured = false;
   var started = false;
   var paused = false;
+  var held = false;
 
   function bar() {
     return document.getElementById("sTk");
@@ -47,6 +48,7 @@ var ScreenTicker = (function () {
       ],
       { duration: ms, iterations: Infinity, easing: "linear" }
     );
+    if (held) run.pause();
   }
 
   // The text to run and its speed; an empty text hides the line but keeps
@@ -77,5 +79,13 @@ var ScreenTicker = (function () {
     restart();
   }
 
-  return { set: set, remeasure: remeasure, start: start, pause: pause };
+  // Holds the line still where it is, or lets it go on from there.
+  function hold(on) {
+    held = on;
+    if (!run) return;
+    if (on) run.pause();
+    else run.play();
+  }
+
+  return { set: set, remeasure: remeasure, start: start, pause: pause, hold: hold };
 })();
