@@ -5,14 +5,23 @@
 //   time to the answer (aim: at most 150 ms) and the growth of the program's
 //   peak resident memory over the request, against the body's size (aim: at
 //   most 4 times);
-// - GET /kit of a job whose data is 1 MiB (aim: at most 10 ms).
+// - GET /kit of a job whose data is 1 MiB, each on a fresh connection as a
+//   print window makes it: the time to the last byte of the page, read as
+//   bytes (aim: median at most 10 ms). The same requests made through the
+//   tests' helper, which also turns the page into text, are shown beside it:
+//   node's decoding of a page of 1 MiB of Hebrew takes several milliseconds
+//   of its own, which is the client's work and not the program's.
+// Every figure is printed with its aim, "meets" or "MISSES", and the
+// machine's load (other people benchmark on this machine too).
 // Run: node bench/outputs.bench.js [pdf|docx|kit]   (takes the shared port
 // lock itself)
 "use strict";
 const fs = require("node:fs");
+const os = require("node:os");
+const http = require("node:http");
 const crypto = require("node:crypto");
 
-const { holdPortLock, makeHome, start } = require("../tests/e2e/lib");
+const { holdPortLock, makeHome, start, PORT } = require("../tests/e2e/lib");
 
 holdPortLock(__filename);
 const { printingBrowser, realChromium } = require("../tests/e2e/pdf-lib");
@@ -20,6 +29,14 @@ const { printingBrowser, realChromium } = require("../tests/e2e/pdf-lib");
 const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (xs) => xs.map((x) => x.toFixed(1)).join(", ");
+const verdict = (ok) => (ok ? "meets" : "MISSES");
+
+function load() {
+  const [one, five] = os.loadavg();
+  console.log(
+    `  machine load: ${one.toFixed(2)} (1 min), ${five.toFixed(2)} (5 min) on ${os.cpus().length} cores`
+  );
+}
 
 // The program's peak and current resident memory, in bytes.
 function memory(pid) {
@@ -43,9 +60,12 @@ async function pdf() {
     const body = JSON.stringify({ name: "bench", data: { x: 1 }, parts: [] });
     const times = [];
     for (let i = 0; i < 5; i++) times.push(await timed(app, "/api/pdf", body));
+    const mid = median(times);
     console.log(
-      `/api/pdf, five in a row (ms): ${fmt(times)}; median ${median(times).toFixed(0)} ms`
+      `/api/pdf, five in a row (ms): ${fmt(times)}; median ${mid.toFixed(0)} ms` +
+        `   aim median <= 2500 ms  ${verdict(mid <= 2500)}`
     );
+    load();
   } finally {
     await app.stop();
     h.remove();
@@ -78,14 +98,17 @@ async function docx() {
     const times = [first];
     for (let i = 0; i < 9; i++) times.push(await timed(app, "/api/docx", body));
     const mib = (b) => (b / 1048576).toFixed(2);
+    const mid = median(times);
+    const timesBody = growth / body.length;
     console.log(
       `/api/docx, 200 paragraphs and 10 pictures of 200 KB, body ${mib(body.length)} MiB: ` +
-        `median ${median(times).toFixed(1)} ms (${fmt(times)})`
+        `median ${mid.toFixed(1)} ms (${fmt(times)})   aim median <= 150 ms  ${verdict(mid <= 150)}`
     );
     console.log(
       `  peak resident memory grew by ${mib(growth)} MiB over the first request: ` +
-        `${(growth / body.length).toFixed(2)} times the body`
+        `${timesBody.toFixed(2)} times the body   aim <= 4 times  ${verdict(timesBody <= 4)}`
     );
+    load();
   } finally {
     await app.stop();
     h.remove();
@@ -101,6 +124,38 @@ async function printJob(h, app, body) {
   return /job=([0-9a-f]+)/.exec(window.args[0])[1];
 }
 
+// One GET of the path on a fresh connection: the milliseconds from sending
+// it to the last byte of the body, which is kept as bytes, never decoded.
+function lastByte(p) {
+  return new Promise((resolve, reject) => {
+    const t0 = process.hrtime.bigint();
+    http
+      .get({ host: "127.0.0.1", port: PORT, path: p, agent: false }, (res) => {
+        let bytes = 0;
+        res.on("data", (c) => {
+          bytes += c.length;
+        });
+        res.on("end", () => {
+          const t = ms(t0);
+          if (res.statusCode !== 200) reject(new Error(`${p}: ${res.statusCode}`));
+          else resolve({ ms: t, bytes });
+        });
+      })
+      .on("error", reject);
+  });
+}
+
+function kitLine(label, times, aim) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const p95 = sorted[Math.ceil(0.95 * sorted.length) - 1];
+  const mid = median(times);
+  const aimText = aim === undefined ? "" : `   aim median <= ${aim} ms  ${verdict(mid <= aim)}`;
+  console.log(
+    `  ${label.padEnd(46)} median ${mid.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms, ` +
+      `slowest ${sorted[sorted.length - 1].toFixed(2)} ms${aimText}`
+  );
+}
+
 async function kit() {
   const h = makeHome();
   const app = await start(h);
@@ -111,17 +166,25 @@ async function kit() {
       parts: ["week"]
     });
     const small = await printJob(h, app, { data: { text: "א" }, parts: ["week"] });
-    for (const [what, job] of [
-      ["1 MiB of data", big],
+    for (const [what, job, aim] of [
+      ["1 MiB of data", big, 10],
       ["a few bytes of data (the page and the exchange alone)", small]
     ]) {
-      const times = [];
-      for (let i = 0; i < 50; i++) times.push(await timed(app, `/kit?job=${job}`));
-      console.log(
-        `/kit with ${what}, 50 requests: median ${median(times).toFixed(2)} ms, ` +
-          `slowest ${Math.max(...times).toFixed(2)} ms`
-      );
+      const p = `/kit?job=${job}`;
+      const raw = [];
+      let bytes = 0;
+      for (let i = 0; i < 50; i++) {
+        const r = await lastByte(p);
+        raw.push(r.ms);
+        bytes = r.bytes;
+      }
+      const decoded = [];
+      for (let i = 0; i < 50; i++) decoded.push(await timed(app, p));
+      console.log(`/kit with ${what}, a page of ${bytes} bytes, 50 requests each way:`);
+      kitLine("to the last byte, read as bytes", raw, aim);
+      kitLine("through the tests' helper, decoded to text", decoded);
     }
+    load();
   } finally {
     await app.stop();
     h.remove();

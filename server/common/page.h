@@ -12,11 +12,13 @@ namespace common {
 struct Replacement {
   std::string_view from;
   std::string_view to;
+  bool json = false;  // `to` is JSON text, put in as scriptJSON writes it
 };
 
 // One scan of the text from left to right: at each position the placeholders
 // are tried in the order given, a match is replaced and the scan goes on after
-// it, so what was put in is never looked at again by this scan.
+// it, so what was put in is never looked at again by this scan. The result is
+// sized before it is written: one allocation, each value copied once.
 std::string replacePass(std::string_view text, std::span<const Replacement> table);
 
 // What a page template is filled with: the shared pieces of every page, and

@@ -1,10 +1,14 @@
 // Remote update end to end: the program's test build against the real
 // maker's site on loopback, driven in chromium. Turning it on puts the board
-// on the site; a change made there reaches the editor, its preview and the
-// screen window within one pull (the page clocks are driven, never slept);
-// the editor's edits reach the site after the push; the two windows and the
-// phone do not overwrite each other's newer changes; turning it off deletes
-// the board; a site that is gone shows its message and loses nothing.
+// on the site; a change saved on the site's phone page, opened from the
+// personal link in a phone-sized window, reaches the editor, its preview and
+// the screen window within one pull (the page clocks are driven, never
+// slept); the editor's edits reach the site, and the phone page, after the
+// push; the two windows and the phone do not overwrite each other's newer
+// changes, and a put's late reply does not move the link's revision back or
+// onto another board; turning it off deletes the board and the phone page
+// shows the site's refusal; a site that is gone shows its message and loses
+// nothing.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -35,6 +39,7 @@ const APPLIED = 'התקבלו שינויים מהעדכון מרחוק ✓';
 const NONE = 'אין שינויים חדשים.';
 const NO_SITE = 'אין חיבור לאתר. אולי אין אינטרנט במחשב הזה.';
 const PUSH_FAILED = 'העדכון מרחוק לא קיבל את השינוי: ';
+const PHONE_SAVED = 'נשמר. הלוח יתעדכן תוך כחצי דקה.';
 
 let dir;
 let site;
@@ -95,8 +100,9 @@ async function turnOn(page) {
   }, 'the link stored with its first revision');
 }
 
-// The board as the site holds it, and a change written as the phone's page
-// writes it: on the loaded revision, marked "web".
+// The board as the site holds it, and a change written through the site's
+// API as the phone page writes it (on the loaded revision, marked "web"):
+// the tests of races use it to place a phone change at an exact moment.
 async function onSite(link) {
   const r = await site.boards().get(link.id, link.key);
   assert.equal(r.status, 200, r.body);
@@ -154,28 +160,88 @@ test('turning it on puts the board on the site and gives the personal link', asy
   }
 });
 
-test('a change from the phone reaches the editor, its preview and the screen within one pull', async () => {
+// The personal link opened as a gabbai opens it: a phone-sized window of
+// its own, with touch, its clock held at `SAT`. Resolves once the page has
+// drawn the board or the site's message.
+async function openPhone(address) {
+  const context = await s.browser.newContext({
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 1,
+    isMobile: true,
+    hasTouch: true,
+    locale: 'he-IL',
+    timezoneId: 'Asia/Jerusalem',
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.clock.install({ time: new Date(SAT) - 60000 });
+  await page.clock.pauseAt(new Date(SAT));
+  await page.goto(address);
+  await phoneDrawn(page);
+  return { page, context, errors };
+}
+
+async function phoneDrawn(page) {
+  await page.waitForSelector('#loading', { state: 'hidden' });
+}
+
+const phoneField = (page, list, i, f) => page.locator(`${list} >> nth=${i} >> [data-f="${f}"]`);
+
+// Presses the phone page's save button and waits for its confirmation, in
+// the status line and in the toast.
+async function phoneSave(page) {
+  await page.tap('#saveBtn');
+  await page.waitForFunction((said) => {
+    const toastShown = !document.getElementById('toast').hidden;
+    return (
+      document.getElementById('saveState').textContent === said &&
+      toastShown &&
+      document.getElementById('toastText').textContent === said
+    );
+  }, PHONE_SAVED);
+}
+
+test('a gabbai changes the board on the phone page: the editor, its preview and the screen show it within one pull, and back', async () => {
   const { page, context, errors } = await openEditor(s, {
     doc: withPicture(localBoard()),
     at: SAT,
   });
   const screen = await s.open({ at: SAT });
+  let phone = null;
   try {
     const calls = recordRelay(page);
     const link = await turnOn(page);
     await hideToast(page);
-    const rev = await phoneWrites(link, phoneChange);
+
+    // The link the remote dialog shows, opened on the phone.
+    phone = await openPhone(await page.inputValue('#rLink'));
+    const p = phone.page;
+    assert.equal(await p.textContent('#shul'), 'אוהל משה');
+    assert.equal(await p.isVisible('#sections'), true);
+    assert.equal(await phoneField(p, '#r_shab .pr', 0, 'v').inputValue(), '08:00');
+    await phoneField(p, '#r_shab .pr', 0, 'v').fill('08:30');
+    await phoneField(p, '#slides .sl', 0, 'text').fill('אחרי ערבית, עם הרב');
+    await p.fill('#tTicker', 'שבת שלום');
+    await phoneSave(p);
+    await shot(p, 'remote-phone-saved');
+    const there = await onSite(link);
+    assert.equal(there.src, 'web');
+    assert.equal(there.rev, link.rev + 1);
+    const rev = there.rev;
 
     await page.clock.runFor(30000);
     await shownToast(page, APPLIED);
     assert.equal(await page.inputValue('#r_shab .pr >> nth=0 >> [data-f="v"]'), '08:30');
     assert.equal(
-      await page.inputValue('#slides .sl >> nth=0 >> [data-f="title"]'),
-      'שיעור בגמרא עם הרב',
+      await page.inputValue('#slides .sl >> nth=0 >> [data-f="text"]'),
+      'אחרי ערבית, עם הרב',
     );
     assert.equal(await page.inputValue('#tTicker'), 'שבת שלום');
     const doc = await held(s);
     assert.equal(doc.rows.shab[0].v, '08:30');
+    assert.equal(doc.slides[0].text, 'אחרי ערבית, עם הרב');
+    assert.equal(doc.slides[0].title, 'שיעור בגמרא');
     assert.equal(doc.settings.ticker, 'שבת שלום');
     assert.deepEqual(doc.settings.remote, { ...link, rev });
     // What never travels stays as it was.
@@ -207,9 +273,40 @@ test('a change from the phone reaches the editor, its preview and the screen wit
     );
     assert.deepEqual(await held(s), doc);
     await shot(screen.page, 'remote-screen-after-pull');
+
+    // An edit in the editor goes out with the push, and the phone page,
+    // opened again, shows it beside its own change.
+    await page.locator('#r_shab .pr >> nth=0 >> [data-f="n"]').fill('שחרית ותיקין');
+    await stored(s, page);
+    await page.clock.runFor(2600);
+    await eventually(async () => (await onSite(link)).rev === rev + 1, 'the push');
+    await p.reload();
+    await phoneDrawn(p);
+    assert.equal(await phoneField(p, '#r_shab .pr', 0, 'n').inputValue(), 'שחרית ותיקין');
+    assert.equal(await phoneField(p, '#r_shab .pr', 0, 'v').inputValue(), '08:30');
+    assert.equal(await phoneField(p, '#slides .sl', 0, 'text').inputValue(), 'אחרי ערבית, עם הרב');
+
+    // Turned off, the personal link shows the site's refusal and no board.
+    await page.click('#rStop');
+    await page.click('#askYes');
+    await shownToast(page, OFF);
+    await eventually(
+      async () => (await site.boards().get(link.id, link.key)).status === 403,
+      'the board gone',
+    );
+    const refusal = (await site.boards().get(link.id, link.key)).json.error;
+    assert.ok(refusal);
+    await p.reload();
+    await phoneDrawn(p);
+    assert.equal(await p.textContent('#msg'), refusal);
+    assert.equal(await p.isVisible('#sections'), false);
+    assert.equal(await p.isVisible('#bar'), false);
+    await shot(p, 'remote-phone-refused');
     assert.deepEqual(errors, []);
     assert.deepEqual(screen.errors, []);
+    assert.deepEqual(phone.errors, []);
   } finally {
+    if (phone) await phone.context.close();
     await screen.context.close();
     await context.close();
   }
@@ -313,7 +410,8 @@ test('an edit reaches the site 2.5 s after the last save, in one put', async () 
     const there = await onSite(link);
     assert.equal(there.src, 'pc');
     assert.equal(there.data.rows.shab[0].n, 'שחרית ותיקין א');
-    assert.equal(puts(), putsBefore + 1);
+    // The browser may tell of the request after the site has answered it.
+    await eventually(() => puts() === putsBefore + 1, 'the put seen');
     // The put's revision is taken; a save that changes nothing the site
     // holds sends nothing.
     await eventually(async () => (await held(s)).settings.remote.rev === before + 1, 'rev kept');
@@ -408,6 +506,104 @@ test('turning it off deletes the board on the site and cancels a pending push', 
     await page.clock.runFor(65000);
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(calls.length, count);
+  } finally {
+    await context.close();
+  }
+});
+
+// Holds the reply to the editor's next put: the put reaches the site at
+// once, its reply reaches the page only on release(). `reply` resolves the
+// site's answer once it has come.
+async function holdNextPut(page) {
+  let holding = true;
+  let arrived;
+  let release;
+  const reply = new Promise((r) => (arrived = r));
+  const released = new Promise((r) => (release = r));
+  await page.route('**/api/remote', async (route) => {
+    if (!holding || route.request().postDataJSON().op !== 'put') return route.continue();
+    holding = false;
+    const response = await route.fetch();
+    arrived(await response.json());
+    await released;
+    await route.fulfill({ response });
+  });
+  return { reply, release };
+}
+
+// Lets a held put reply reach the editor and waits until the editor has
+// dealt with it: it draws the remote button anew right after taking (or
+// refusing) the reply's revision.
+async function deliver(page, held) {
+  await page.evaluate(() => {
+    document.getElementById('remoteBtn').textContent = '';
+  });
+  held.release();
+  await page.waitForFunction(() => document.getElementById('remoteBtn').textContent !== '');
+}
+
+test("a put's late reply moves the revision only of its own board, and only forward", async () => {
+  const { page, context } = await openEditor(s, { doc: localBoard(), at: SAT });
+  const name = page.locator('#r_shab .pr >> nth=0 >> [data-f="n"]');
+  try {
+    const first = await turnOn(page);
+    await hideToast(page);
+
+    // A push to the first board is on its way back when remote update is
+    // turned off and on again: its revision belongs to a board the editor
+    // no longer has.
+    const late = await holdNextPut(page);
+    await name.fill('שחרית מוקדמת');
+    await stored(s, page);
+    await page.clock.runFor(2600);
+    const lateRev = (await late.reply).rev;
+    assert.equal(lateRev, first.rev + 1);
+    await page.click('#rStop');
+    await page.click('#askYes');
+    await shownToast(page, OFF);
+    await page.click('#rOn');
+    await shownToast(page, ON);
+    const second = await eventually(async () => {
+      const l = (await held(s)).settings.remote;
+      return l && l.id !== first.id && l.rev >= 1 ? l : null;
+    }, 'the new link with its first revision');
+    assert.ok(second.rev < lateRev, `${second.rev} < ${lateRev}`);
+    await deliver(page, late);
+    // Had the new link taken the old board's revision, the phone's next
+    // change (one past it) would look old and never arrive.
+    const phoneRev = await phoneWrites(second, phoneChange);
+    assert.equal(phoneRev, lateRev);
+    await hideToast(page);
+    await page.click('#rSync');
+    await shownToast(page, APPLIED);
+    await eventually(
+      async () => (await held(s)).settings.remote.rev === phoneRev,
+      'the phone change kept',
+    );
+
+    // A push whose reply comes after a pull took a newer phone change: the
+    // older revision is not taken, so the change is not applied twice.
+    const older = await holdNextPut(page);
+    await name.fill('שחרית ותיקין');
+    await stored(s, page);
+    await page.clock.runFor(2600);
+    const olderRev = (await older.reply).rev;
+    const newest = await phoneWrites(second, (data) => {
+      data.rows.shab[0].v = '08:45';
+    });
+    assert.ok(newest > olderRev);
+    await hideToast(page);
+    await page.click('#rSync');
+    await shownToast(page, APPLIED);
+    await eventually(async () => (await held(s)).settings.remote.rev === newest, 'rev taken');
+    await deliver(page, older);
+    await hideToast(page);
+    await page.click('#rSync');
+    await shownToast(page, NONE);
+    const doc = await held(s);
+    assert.deepEqual(doc.settings.remote, { ...second, rev: newest });
+    assert.equal(doc.rows.shab[0].v, '08:45');
+    assert.equal(doc.rows.shab[0].n, 'שחרית ותיקין');
   } finally {
     await context.close();
   }

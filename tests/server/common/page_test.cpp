@@ -30,7 +30,8 @@ common::PagePieces pieces() {
 }
 
 TEST(ReplacePass, ScansOnceLeftToRight) {
-  const common::Replacement table[] = {{"__A__", "__B__"}, {"__B__", "b"}, {"__AB", "no"}};
+  const common::Replacement table[] = {
+      {"__A__", "__B__"}, {"__B__", "b"}, {"__AB", "no"}, {"__J__", "[\"<\xE2\x80\xA9\"]", true}};
   struct {
     const char* in;
     const char* out;
@@ -39,6 +40,7 @@ TEST(ReplacePass, ScansOnceLeftToRight) {
       {"__B____A__", "b__B__"},  // matches back to back
       {"__ABC__", "noC__"},      // the first entry that matches wins, in table order
       {"___A__", "___B__"},      // a placeholder may begin inside a run of underscores
+      {"__J____J__", R"(["\u003c\u2029"]["\u003c\u2029"])"},  // a JSON value, made safe
       {"__UNKNOWN__ __", "__UNKNOWN__ __"},
       {"", ""},
   };
