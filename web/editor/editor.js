@@ -166,9 +166,7 @@ var Editor = (function () {
     Base.$("sections").inert = false;
     all();
     EdLater.defer(Base.$("sections"), ".pr, .sl, .md");
-    EdLater.afterPaint(function () {
-      Base.$("pv").src = PREVIEW;
-    });
+    Base.$("pv").src = PREVIEW;
     if (state.data === null || state.data === undefined) noBoard();
   }
 

@@ -30,13 +30,5 @@ var EdLater = (function () {
     });
   }
 
-  // Runs `run` once the next frame is painted: for what the first paint
-  // need not wait for, such as loading the preview.
-  function afterPaint(run) {
-    requestAnimationFrame(function () {
-      setTimeout(run, 0);
-    });
-  }
-
-  return { defer: defer, afterPaint: afterPaint };
+  return { defer: defer };
 })();
