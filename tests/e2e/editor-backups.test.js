@@ -375,6 +375,7 @@ test('a backup file that cannot be written: the message', async (t) => {
   const p = await program(t, { data: board() });
   const { page, errors } = await editor(t);
   fs.rmSync(p.output, { recursive: true, force: true });
+  fs.mkdirSync(path.dirname(p.output), { recursive: true });
   fs.writeFileSync(p.output, 'a file in the way');
   await page.click('#backupBtn');
   await page.click('#bSave');
