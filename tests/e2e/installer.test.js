@@ -240,9 +240,14 @@ test('under wine', { skip, timeout: 900000 }, async (t) => {
       // The uninstaller goes on from a copy of itself in the temporary folder.
       assert.ok(await until(() => !fs.existsSync(place.dir), 60000), 'the program folder is gone');
       assert.ok(await until(async () => !(await listening(PORT)), 15000), 'the running copy ended');
+      // The uninstall entry is the copy's last step: the links go before it,
+      // after the folder.
+      assert.ok(
+        await until(() => place.reg(UNINSTALL_KEY, 'DisplayName') === null, 30000, 250),
+        'the uninstall entry is gone',
+      );
       assert.equal(fs.existsSync(place.startMenu), false);
       assert.equal(fs.existsSync(place.desktop), false);
-      assert.equal(place.reg(UNINSTALL_KEY, 'DisplayName'), null);
       assert.deepEqual(
         boardFiles(place),
         before,
