@@ -63,32 +63,13 @@ APIWork withReader(OutputWork work) {
 }
 
 // The main page with the state of the moment of asking in its place, so that
-// a window starts drawing without a round trip for it.
-class MainPage {
- public:
-  explicit MainPage(const std::string& page) {
-    size_t at = page.find(kMark);
-    head_ = page.substr(0, at);
-    if (at != std::string::npos) tail_ = page.substr(at + kMark.size());
-    marked_ = at != std::string::npos;
-  }
-
-  std::string operator()() const {
-    if (!marked_) return head_;
-    // Serving a page makes no folder: whatever writes into it makes it.
-    std::string state = common::scriptJSON(stateJSON(shell::outputPath()));
-    std::string page;
-    page.reserve(head_.size() + state.size() + tail_.size());
-    page.append(head_).append(state).append(tail_);
-    return page;
-  }
-
- private:
-  static constexpr std::string_view kMark = "__STATE__";
-  std::string head_;
-  std::string tail_;
-  bool marked_ = false;
-};
+// a window starts drawing without a round trip for it. Serving a page makes
+// no folder: whatever writes into it makes it.
+std::string pageWithState(std::string_view page) {
+  std::string state = stateJSON(shell::outputPath());
+  const common::Replacement marks[] = {{"__STATE__", state, true}};
+  return common::replacePass(page, marks);
+}
 
 std::map<std::string, bool> closedAds() {
   std::lock_guard lock(prefsLock());
@@ -102,9 +83,9 @@ std::vector<Entry> table(const std::function<void()>& quit, const OutputRoutes& 
   std::filesystem::path media = shell::configDir() / "media";
   return {
       {"/",
-       [page = MainPage(mainPage())](Request& req) {
+       [page = mainPage()](Request& req) {
          if (req.path != "/") return http::notFound();
-         return htmlPage(page());
+         return htmlPage(pageWithState(page));
        }},
       {"/kit", outputs.kit},
       {"/api/ping", wrapAPI([](Request&) { return APIResult(""); })},

@@ -409,7 +409,7 @@ var Base = (function () {
       try {
         boot = JSON.parse(el.textContent);
       } catch (e) {
-        boot = null;
+        // Not readable: the service is asked instead.
       }
       if (boot && typeof boot === "object") return Promise.resolve(boot);
     }
