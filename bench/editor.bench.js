@@ -202,11 +202,16 @@ function keyProbe() {
 
 // Types keys into the field at a typist's pace: into a text five letters,
 // then five backspaces, so that it never reaches its limit; into a time
-// field four digits at a time, the field selected whole before each four.
+// field four digits at a time, the field selected whole before each four,
+// and a typist's pause after selecting (without it, the next key would land
+// in the frame the bench's own selecting brings, a moment no typist meets).
 async function type(page, selector, time, count) {
   const digits = '1830191507452005';
   for (let i = 0; i < count; i++) {
-    if (time && i % 4 === 0) await page.$eval(selector, (el) => el.select());
+    if (time && i % 4 === 0) {
+      await page.$eval(selector, (el) => el.select());
+      await page.waitForTimeout(KEY_GAP_MS);
+    }
     const key = time ? digits[i % digits.length] : i % 10 < 5 ? 'abcde'[i % 5] : 'Backspace';
     await page.keyboard.press(key);
     await page.waitForTimeout(KEY_GAP_MS);
