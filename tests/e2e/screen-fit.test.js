@@ -2,7 +2,8 @@
 // eleven, every halachic time with the day's page of the Talmud, and a long
 // announcement, in landscape and portrait windows from 1366 x 768 to 4K.
 // What would not fit its box is shrunk, its spacing with it, so that no row
-// and no line is cut off.
+// and no line is cut off, and to the largest size at which it fits, not
+// smaller.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -110,6 +111,22 @@ function cutOff(page) {
   });
 }
 
+// Each part that was shrunk, with its factor and whether it would still fit
+// a little larger (the factor is put back after).
+function shrunk(page) {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll('#sPray, #sZ, #sMid .s-item'))
+      .filter((el) => el.style.getPropertyValue('--k') !== '')
+      .map((el) => {
+        const k = el.style.getPropertyValue('--k');
+        el.style.setProperty('--k', String(Number(k) + 0.03));
+        const fitsLarger = el.scrollHeight <= el.clientHeight + 1;
+        el.style.setProperty('--k', k);
+        return { part: el.id || `announcement ${el.dataset.i}`, k, fitsLarger };
+      }),
+  );
+}
+
 const MOMENTS = [
   { name: 'friday', at: '2026-03-27T17:45:00+03:00' },
   { name: 'shabbat', at: '2026-03-28T10:00:00+03:00' },
@@ -141,6 +158,15 @@ test('a full board: no row of a list and no line of an announcement is cut off',
   const faults = await everyWindow(
     async (page) => (await cutOff(page)).map((part) => `${part} is cut off`),
     true,
+  );
+  assert.deepEqual(faults, []);
+});
+
+test('a full board: what is shrunk is shrunk no more than it needs', async () => {
+  const faults = await everyWindow(async (page) =>
+    (await shrunk(page))
+      .filter((part) => part.fitsLarger)
+      .map((part) => `${part.part} at ${part.k} fits larger`),
   );
   assert.deepEqual(faults, []);
 });
