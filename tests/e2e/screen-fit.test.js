@@ -1,6 +1,6 @@
 // A full board on the real screen: a Shabbat of twelve prayers, a Friday of
 // eleven, every halachic time with the day's page of the Talmud, and a long
-// announcement, in landscape and portrait windows from 1366 x 768 to 4K.
+// announcement, in landscape and portrait windows from 1280 x 1024 to 4K.
 // What would not fit its box is shrunk, its spacing with it, so that no row
 // and no line is cut off, and to the largest size at which it fits, not
 // smaller.
@@ -19,6 +19,7 @@ test.after(async () => {
 
 const SIZES = [
   [1366, 768],
+  [1280, 1024],
   [1920, 1080],
   [3840, 2160],
   [1080, 1920],
