@@ -4,7 +4,9 @@
 var ScreenFit = (function () {
   "use strict";
   var FLOOR = 0.5;
-  var STEP = 0.04;
+  // Halvings of the range between FLOOR and full size: the factor found is
+  // within 0.5 / 2^6, under a hundredth, of the largest that fits.
+  var HALVINGS = 6;
   // For each element fitted: its box and content at that time.
   var fitted = new WeakMap();
 
@@ -12,22 +14,33 @@ var ScreenFit = (function () {
     return el.scrollHeight > el.clientHeight + 1;
   }
 
+  function overflowsAt(el, factor) {
+    el.style.setProperty("--k", factor.toFixed(3));
+    return overflows(el);
+  }
+
   // Full size when it fits; otherwise the largest factor, down to FLOOR,
-  // at which it does. A hidden element keeps the full size. An element whose
-  // box and content are those it was last fitted with keeps its factor, as
-  // fitting it again would lay the page out twice for the same result.
+  // at which it does, found by halving: the content's height does not follow
+  // the factor in proportion (a text set smaller takes fewer lines), so no
+  // one measurement tells the factor. A hidden element keeps the full size.
+  // An element whose box and content are those it was last fitted with keeps
+  // its factor, as fitting it again would lay the page out again for the
+  // same result.
   function fit(el) {
     var state = el.clientWidth + "x" + el.clientHeight + "|" + el.innerHTML;
     if (fitted.get(el) === state) return;
     fitted.set(el, state);
     el.style.removeProperty("--k");
     if (!el.clientHeight || !overflows(el)) return;
-    var factor = Math.max(FLOOR, Math.min(1 - STEP, el.clientHeight / el.scrollHeight));
-    for (;;) {
-      el.style.setProperty("--k", factor.toFixed(3));
-      if (factor <= FLOOR || !overflows(el)) return;
-      factor = Math.max(FLOOR, factor - STEP);
+    if (overflowsAt(el, FLOOR)) return;
+    var fits = FLOOR;
+    var over = 1;
+    for (var i = 0; i < HALVINGS; i++) {
+      var mid = (fits + over) / 2;
+      if (overflowsAt(el, mid)) over = mid;
+      else fits = mid;
     }
+    el.style.setProperty("--k", fits.toFixed(3));
   }
 
   return { fit: fit };
