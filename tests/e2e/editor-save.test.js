@@ -1,8 +1,8 @@
 // The editor's storing of the board under stress, in real chromium against
 // the real program: a store the program refuses and then allows again, one
-// store on its way at a time, the window closed right after a keystroke,
-// "show on the screen" after a slow or failed store, two editor windows,
-// a state that fails to arrive, and what the start stores.
+// store on its way at a time, the window closed or reloaded right after a
+// keystroke, "show on the screen" after a slow or failed store, two editor
+// windows, a state that fails to arrive, and what the start stores.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -383,6 +383,47 @@ test('closing the window right after a keystroke', async (t) => {
       if (!c.ask) assert.deepEqual(dialogs, []);
       if (!c.edit) assert.deepEqual(p.stored(), before);
       else assert.equal(p.stored().slides.length, doc.slides.length);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+test('a reload right after a keystroke', async (t) => {
+  // The store on the way out reaches the program late, or never: the page
+  // that the reload brings must still show the keystroke and keep it.
+  const cases = [
+    { name: 'the store on the way out lands after the new page is served', ms: 1500 },
+    { name: 'the store on the way out is lost', ms: null },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (t) => {
+      const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
+      const { page, errors } = await editor(t);
+      let held = true;
+      await page.route('**/api/data', async (route) => {
+        if (!held) return route.continue();
+        if (c.ms === null) return route.abort();
+        await new Promise((resolve) => setTimeout(resolve, c.ms));
+        return route.continue();
+      });
+      await typeTicker(page, ' typed');
+      await page.reload();
+      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      held = false;
+      assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
+      assert.ok(
+        await until(() => p.stored().settings.ticker === 'start typed'),
+        'the keystroke was stored',
+      );
+      // An edit made in the new page keeps the keystroke of the old one.
+      await page.click('#addSlide');
+      await page.keyboard.type('after');
+      assert.ok(await until(() => p.stored().slides.some((s) => s.title === 'after')));
+      assert.equal(p.stored().settings.ticker, 'start typed');
+      // The next reload, with everything stored, shows the board as stored.
+      await page.reload();
+      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
       assert.deepEqual(errors, []);
     });
   }

@@ -12,6 +12,10 @@ var EdStore = (function () {
   // while the browser asks the user whether to leave.
   var KEEPALIVE_MAX = 60000;
   var FAILED = "השמירה לא הצליחה: ";
+  // The board as it was when the window went away with something unsaved,
+  // kept for the same window's next page: a reload can be answered with the
+  // board as stored before the store on the way out has landed.
+  var LEFT_KEY = "melvora.left";
   var STATES = {
     saved: "✓ הכול נשמר",
     saving: "שומר...",
@@ -131,9 +135,36 @@ var EdStore = (function () {
     return new Blob([text]).size;
   }
 
+  function keepLeft(text) {
+    try {
+      sessionStorage.setItem(LEFT_KEY, text);
+    } catch (error) {
+      // No session storage: a reload may show the board as stored before.
+    }
+  }
+
+  // The board that this window's previous page left unsaved, parsed, and
+  // forgotten; null when there is none.
+  function takeLeft() {
+    var text = null;
+    try {
+      text = sessionStorage.getItem(LEFT_KEY);
+      sessionStorage.removeItem(LEFT_KEY);
+    } catch (error) {
+      return null;
+    }
+    if (text === null) return null;
+    try {
+      return JSON.parse(text);
+    } catch (error) {
+      return null;
+    }
+  }
+
   // A store that outlives the window; false when the board is too large.
   function storeLeaving() {
     var text = JSON.stringify(docOf());
+    keepLeft(text);
     if (sizeOf(text) > KEEPALIVE_MAX) return false;
     clearTimeout(timer);
     timer = 0;
@@ -169,6 +200,17 @@ var EdStore = (function () {
     if (leftUnsaved()) storeLeaving();
   }
 
+  // A page taken back from the browser's page cache is still the one in
+  // memory: what it left for a next page is stale.
+  function onPageShow(event) {
+    if (!event.persisted) return;
+    try {
+      sessionStorage.removeItem(LEFT_KEY);
+    } catch (error) {
+      // Nothing was kept.
+    }
+  }
+
   // A window that is only hidden (minimised, covered) stores at once.
   function onVisibility() {
     if (document.visibilityState === "hidden" && leftUnsaved()) store().catch(Base.noop);
@@ -189,8 +231,16 @@ var EdStore = (function () {
   function wire() {
     window.addEventListener("beforeunload", onBeforeUnload);
     window.addEventListener("pagehide", onPageHide);
+    window.addEventListener("pageshow", onPageShow);
     document.addEventListener("visibilitychange", onVisibility);
   }
 
-  return { wire: wire, start: start, save: save, unsaved: unsaved, onStored: onStored };
+  return {
+    wire: wire,
+    start: start,
+    save: save,
+    unsaved: unsaved,
+    onStored: onStored,
+    takeLeft: takeLeft
+  };
 })();
