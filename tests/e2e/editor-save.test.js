@@ -485,6 +485,32 @@ test('"show on the screen" after a slow or a failed store', async (t) => {
     p.allow();
     assert.deepEqual(errors, []);
   });
+
+  await t.test('a store that keeps failing: each "show" says so again', async (t) => {
+    const p = await program(t, { data: board() });
+    const { page, errors } = await editor(t);
+    const g = await gate(page);
+    p.refuse();
+    await typeTicker(page, 'lost');
+    await page.waitForFunction(() => window.toasts.length === 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await toastShown(page), null);
+    for (const button of ['#showBtn', '#showBtn2']) {
+      const tried = g.events.length;
+      await page.click(button);
+      await page.waitForFunction(() => !document.getElementById('toast').hidden);
+      assert.equal(await toastShown(page), FAILED + SAVE_FAILED, `${button}: no answer`);
+      assert.ok(g.events.length > tried, `${button}: the store was tried`);
+      await page.keyboard.press('Escape');
+    }
+    assert.deepEqual(
+      p.h.records().map((r) => r.args[0]),
+      [`--app=${BASE}/`],
+      "only the program's own start opened a window",
+    );
+    p.allow();
+    assert.deepEqual(errors, []);
+  });
 });
 
 test('two editor windows of one profile', async (t) => {

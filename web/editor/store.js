@@ -92,8 +92,14 @@ var EdStore = (function () {
       function (error) {
         running = false;
         failures++;
-        // The message shows once; tries after it only keep the header's mark.
-        if (failures === 1) Base.toast(FAILED + error.message, null, true);
+        // The message shows once; tries after it only keep the header's mark,
+        // unless the user asked for this store (saving at once, as "show on
+        // the screen" does), who is told each time instead of getting no
+        // answer at all.
+        var asked = round.some(function (w) {
+          return w.asked;
+        });
+        if (failures === 1 || asked) Base.toast(FAILED + error.message, null, true);
         showState();
         round.forEach(function (w) {
           w.reject(error);
@@ -104,12 +110,13 @@ var EdStore = (function () {
     );
   }
 
-  // Resolves when a store that holds the board as it is now has succeeded.
-  function store() {
+  // Resolves when a store that holds the board as it is now has succeeded;
+  // `asked` marks a store that the user asked for.
+  function store(asked) {
     clearTimeout(timer);
     timer = 0;
     return new Promise(function (resolve, reject) {
-      waiting.push({ resolve: resolve, reject: reject });
+      waiting.push({ resolve: resolve, reject: reject, asked: asked === true });
       next();
     });
   }
@@ -123,7 +130,7 @@ var EdStore = (function () {
     clearTimeout(timer);
     timer = 0;
     showState();
-    if (now === true) return store();
+    if (now === true) return store(true);
     timer = setTimeout(function () {
       timer = 0;
       store().catch(Base.noop);
