@@ -1,8 +1,9 @@
 // The editor's storing of the board under stress, in real chromium against
 // the real program: a store the program refuses and then allows again, one
 // store on its way at a time, the window closed or reloaded right after a
-// keystroke, "show on the screen" after a slow or failed store, two editor
-// windows, a state that fails to arrive, and what the start stores.
+// keystroke, the program stopped and started again under the editor, "show
+// on the screen" after a slow or failed store, two editor windows, a state
+// that fails to arrive, and what the start stores.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -427,6 +428,30 @@ test('a reload right after a keystroke', async (t) => {
       assert.deepEqual(errors, []);
     });
   }
+});
+
+test('the program stopped while the editor is open, and started again', async (t) => {
+  const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
+  const { page, errors } = await editor(t);
+  await p.app.stop();
+  await typeTicker(page, ' typed');
+  await page.waitForFunction((text) => window.toasts.includes(text), FAILED + GONE);
+  assert.deepEqual(await header(page), { state: 'failed', text: HEADER.failed });
+  // Started again, the program holds a token of its own and refuses the
+  // page's: the edit made meanwhile still reaches it.
+  const again = await start(p.h);
+  t.after(() => again.stop());
+  assert.ok(
+    await until(() => p.stored().settings.ticker === 'start typed', 15000),
+    'the edit made while the program was stopped was stored',
+  );
+  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
+  await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
+  // The page now speaks with the program started again.
+  await typeTicker(page, ' and more');
+  assert.ok(await until(() => p.stored().settings.ticker === 'start typed and more'));
+  assert.deepEqual(errors, []);
 });
 
 test('"show on the screen" after a slow or a failed store', async (t) => {

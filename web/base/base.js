@@ -60,7 +60,8 @@ var Base = (function () {
   }
 
   // GET without a body, POST with one; resolves the reply, rejects with an
-  // Error whose message is a sentence for the user.
+  // Error whose message is a sentence for the user (and whose `status` is
+  // the reply's status, when there was a reply).
   function api(path, body) {
     return send(path, body === undefined ? undefined : JSON.stringify(body));
   }
@@ -85,7 +86,9 @@ var Base = (function () {
             if (res.status >= 200 && res.status <= 299) return reply;
             var msg =
               reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
-            throw new Error(msg);
+            var error = new Error(msg);
+            error.status = res.status;
+            throw error;
           });
       },
       function () {

@@ -16,6 +16,9 @@ var EdStore = (function () {
   // kept for the same window's next page: a reload can be answered with the
   // board as stored before the store on the way out has landed.
   var LEFT_KEY = "melvora.left";
+  // The token of the page that was loaded again because the program refused
+  // it: a program started again meanwhile holds a token of its own.
+  var RELOAD_KEY = "melvora.reloadedFor";
   var STATES = {
     saved: "✓ הכול נשמר",
     saving: "שומר...",
@@ -54,6 +57,22 @@ var EdStore = (function () {
     failures = 0;
     clearTimeout(retryTimer);
     retryTimer = 0;
+  }
+
+  // A program started again since this page was served refuses the page's
+  // token, so no store of this page could ever land: the page is loaded
+  // again from the program, once for each token, and what is unsaved goes
+  // with it to the new page, which stores it. True when the page reloads.
+  function reloadForToken(error) {
+    if (!error || error.status !== 403) return false;
+    try {
+      if (sessionStorage.getItem(RELOAD_KEY) === TOKEN) return false;
+      sessionStorage.setItem(RELOAD_KEY, TOKEN);
+    } catch (e) {
+      return false;
+    }
+    location.reload();
+    return true;
   }
 
   function retryLater() {
@@ -104,6 +123,7 @@ var EdStore = (function () {
         round.forEach(function (w) {
           w.reject(error);
         });
+        if (reloadForToken(error)) return;
         if (waiting.length) next();
         else retryLater();
       }
