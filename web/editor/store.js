@@ -3,7 +3,10 @@
 // a store asked for meanwhile waits for the reply and then sends the newest
 // board, so that an older board can never land after a newer one. The
 // header tells whether everything is stored; a failed store is tried again
-// while something is unsaved, and leaving the window stores what is left.
+// while something is unsaved, and leaving the window stores what is left
+// and also leaves it to the window's next page, so that a reload keeps it
+// even when it reaches the program first, or when the program has been
+// started again under the window.
 var EdStore = (function () {
   "use strict";
   var DELAY_MS = 400;
