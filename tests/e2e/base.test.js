@@ -1,6 +1,7 @@
 // The shared window object Base in the real editor window: service calls and
-// their errors, the toast, the busy layer, dialogs, Escape, links handed to
-// the user's browser, the first-run terms and the heartbeat.
+// their errors, the toast, the busy layer, dialogs, Escape, Tab kept inside
+// the dialog on top, links handed to the user's browser, the first-run terms
+// and the heartbeat.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -316,6 +317,61 @@ test('dialogs: focus, Escape order, clicks outside and the ask action', async ()
     await page.click('#askYes');
     assert.equal(await visible(page, 'askDlg'), false);
     assert.equal(await page.evaluate(() => window.asked), 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Tab and Shift+Tab go round the dialog on top and never reach the page behind', async () => {
+  const { page, context } = await editor({ at: '2025-06-20T10:00:00+03:00' });
+  // [what opens, the overlay on top]
+  const cases = [
+    { name: 'the first-run terms', open: () => Base.showAbout(true), top: 'about' },
+    {
+      name: 'a question over the about dialog',
+      open: () => {
+        Base.showAbout(false);
+        Base.ask('t', 'x', () => {});
+      },
+      top: 'askDlg',
+    },
+    { name: 'the backups dialog', open: () => Base.open('backupDlg'), top: 'backupDlg' },
+  ];
+  try {
+    for (const c of cases) {
+      await page.focus('#aboutBtn');
+      await page.evaluate(c.open);
+      await page.clock.runFor(40);
+      const where = () =>
+        page.evaluate((top) => {
+          const el = document.activeElement;
+          return {
+            inside: document.getElementById(top).contains(el),
+            at: el.id || el.textContent.trim().slice(0, 20),
+          };
+        }, c.top);
+      const stops = await page.evaluate(
+        (top) =>
+          [
+            ...document.getElementById(top).querySelectorAll('a[href], input, button, select'),
+          ].filter((el) => !el.disabled && el.getClientRects().length).length,
+        c.top,
+      );
+      const first = (await where()).at;
+      for (const key of ['Tab', 'Shift+Tab']) {
+        const seen = [];
+        for (let i = 0; i < stops + 2; i++) {
+          await page.keyboard.press(key);
+          const w = await where();
+          assert.ok(w.inside, `${c.name}: ${key} ${i + 1} went out of the dialog, to ${w.at}`);
+          seen.push(w.at);
+        }
+        assert.ok(seen.includes(first), `${c.name}: ${key} came round to ${first}: ${seen}`);
+      }
+      await page.evaluate(() => {
+        for (const id of ['askDlg', 'backupDlg', 'about']) Base.close(id);
+      });
+    }
   } finally {
     await context.close();
   }

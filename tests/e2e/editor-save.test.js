@@ -1,8 +1,9 @@
 // The editor's storing of the board under stress, in real chromium against
 // the real program: a store the program refuses and then allows again, one
-// store on its way at a time, the window closed right after a keystroke,
-// "show on the screen" after a slow or failed store, two editor windows,
-// a state that fails to arrive, and what the start stores.
+// store on its way at a time, the window closed or reloaded right after a
+// keystroke, the program stopped and started again under the editor, "show
+// on the screen" after a slow or failed store, two editor windows, a state
+// that fails to arrive, and what the start stores.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -388,6 +389,71 @@ test('closing the window right after a keystroke', async (t) => {
   }
 });
 
+test('a reload right after a keystroke', async (t) => {
+  // The store on the way out reaches the program late, or never: the page
+  // that the reload brings must still show the keystroke and keep it.
+  const cases = [
+    { name: 'the store on the way out lands after the new page is served', ms: 1500 },
+    { name: 'the store on the way out is lost', ms: null },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (t) => {
+      const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
+      const { page, errors } = await editor(t);
+      let held = true;
+      await page.route('**/api/data', async (route) => {
+        if (!held) return route.continue();
+        if (c.ms === null) return route.abort();
+        await new Promise((resolve) => setTimeout(resolve, c.ms));
+        return route.continue();
+      });
+      await typeTicker(page, ' typed');
+      await page.reload();
+      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      held = false;
+      assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
+      assert.ok(
+        await until(() => p.stored().settings.ticker === 'start typed'),
+        'the keystroke was stored',
+      );
+      // An edit made in the new page keeps the keystroke of the old one.
+      await page.click('#addSlide');
+      await page.keyboard.type('after');
+      assert.ok(await until(() => p.stored().slides.some((s) => s.title === 'after')));
+      assert.equal(p.stored().settings.ticker, 'start typed');
+      // The next reload, with everything stored, shows the board as stored.
+      await page.reload();
+      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+test('the program stopped while the editor is open, and started again', async (t) => {
+  const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
+  const { page, errors } = await editor(t);
+  await p.app.stop();
+  await typeTicker(page, ' typed');
+  await page.waitForFunction((text) => window.toasts.includes(text), FAILED + GONE);
+  assert.deepEqual(await header(page), { state: 'failed', text: HEADER.failed });
+  // Started again, the program holds a token of its own and refuses the
+  // page's: the edit made meanwhile still reaches it.
+  const again = await start(p.h);
+  t.after(() => again.stop());
+  assert.ok(
+    await until(() => p.stored().settings.ticker === 'start typed', 15000),
+    'the edit made while the program was stopped was stored',
+  );
+  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
+  await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
+  // The page now speaks with the program started again.
+  await typeTicker(page, ' and more');
+  assert.ok(await until(() => p.stored().settings.ticker === 'start typed and more'));
+  assert.deepEqual(errors, []);
+});
+
 test('"show on the screen" after a slow or a failed store', async (t) => {
   await t.test('a slow store: the screen is asked for once the board is stored', async (t) => {
     const p = await program(t, { data: board() });
@@ -436,6 +502,32 @@ test('"show on the screen" after a slow or a failed store', async (t) => {
     assert.deepEqual(g.events, ['store', 'refused', 'store', 'refused']);
     assert.deepEqual(await toasts(page), [FAILED + SAVE_FAILED]);
     assert.equal(await toastShown(page), FAILED + SAVE_FAILED);
+    assert.deepEqual(
+      p.h.records().map((r) => r.args[0]),
+      [`--app=${BASE}/`],
+      "only the program's own start opened a window",
+    );
+    p.allow();
+    assert.deepEqual(errors, []);
+  });
+
+  await t.test('a store that keeps failing: each "show" says so again', async (t) => {
+    const p = await program(t, { data: board() });
+    const { page, errors } = await editor(t);
+    const g = await gate(page);
+    p.refuse();
+    await typeTicker(page, 'lost');
+    await page.waitForFunction(() => window.toasts.length === 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await toastShown(page), null);
+    for (const button of ['#showBtn', '#showBtn2']) {
+      const tried = g.events.length;
+      await page.click(button);
+      await page.waitForFunction(() => !document.getElementById('toast').hidden);
+      assert.equal(await toastShown(page), FAILED + SAVE_FAILED, `${button}: no answer`);
+      assert.ok(g.events.length > tried, `${button}: the store was tried`);
+      await page.keyboard.press('Escape');
+    }
     assert.deepEqual(
       p.h.records().map((r) => r.args[0]),
       [`--app=${BASE}/`],

@@ -1,7 +1,7 @@
 // The editor in the real program and chromium, with the page clock held in
 // the Jerusalem week of Friday 20 June 2025: a new user's first journey from
 // the terms to the screen, the time field key by key, where the focus goes
-// when lists are drawn again, a week that goes stale while the editor stays
+// when lists are drawn again or lose their last item, a week that goes stale while the editor stays
 // open, the accessible name of every field, and screenshots of a full board.
 'use strict';
 const test = require('node:test');
@@ -353,6 +353,67 @@ test('focus: after typing, one click on the next row’s ✕ deletes that row', 
       const kept =
         c.rm[0] === 'slides' ? board.slides.map((x) => x.title) : board.rows.fri.map((r) => r.n);
       assert.deepEqual(kept, c.left, `${what}: stored`);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('focus: deleting the last item by keyboard, and bringing it back with the toast', async () => {
+  const doc = boardOf({ week: [fixed('A', '06:00', '01234')], slides: [note('a')] });
+  // [the card, its list's add button, the field undo gives the focus to]
+  const cases = [
+    { card: '#r_week .pr', add: '[data-add="week"]', back: 'n', value: 'A' },
+    { card: '#slides .sl', add: '#addSlide', back: 'title', value: 'מודעה a' },
+    { card: '#media .md', add: '#addMedia', ask: true },
+  ];
+  const file = await s.upload('image/png', await s.picture('א', { width: 200, height: 150 }));
+  await s.save({ ...doc, media: [{ id: 'm1', file, name: 'תמונה' }] });
+  const { page, context } = await openEditor(s);
+  const focused = () =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      const card = el.closest('[data-i]');
+      return {
+        id: el.id,
+        add: el.getAttribute('data-add'),
+        f: el.getAttribute('data-f'),
+        value: el.value,
+        card: card ? card.className.split(' ')[0] : null,
+      };
+    });
+  try {
+    for (const c of cases) {
+      await page.locator(`${c.card} [data-rm]`).focus();
+      await page.keyboard.press('Enter');
+      if (c.ask) {
+        // The question takes the focus 30 ms after it opens.
+        await page.clock.runFor(50);
+        await page.waitForFunction(
+          () => document.activeElement === document.getElementById('askYes'),
+        );
+        await page.keyboard.press('Enter');
+      }
+      assert.equal(await page.locator(c.card).count(), 0, `${c.card}: deleted`);
+      const after = await page.evaluate(
+        (sel) => document.activeElement === document.querySelector(sel),
+        c.add,
+      );
+      assert.ok(
+        after,
+        `${c.card}: the focus is on the add button, not ${JSON.stringify(await focused())}`,
+      );
+      if (c.ask) continue;
+      // The toast's undo, by keyboard: its button goes away with the toast.
+      await page.locator('#toastBtns button').focus();
+      await page.keyboard.press('Enter');
+      assert.equal(await page.locator(c.card).count(), 1, `${c.card}: back`);
+      const back = await focused();
+      assert.deepEqual(
+        [back.f, back.value, back.card],
+        [c.back, c.value, c.card.split('.')[1]],
+        `${c.card}: the focus after undo`,
+      );
     }
   } finally {
     await context.close();

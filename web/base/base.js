@@ -14,6 +14,7 @@ var Base = (function () {
   var WAIT = "רגע...";
   // Elements a dialog may give the first focus to, in page order.
   var FOCUSABLE = "input:not([type=hidden]), textarea, select, button:not(.x)";
+  var TABBABLE = "a[href], input:not([type=hidden]), textarea, select, button, [tabindex]";
 
   var BEAT_MS = 5000;
   var CHECK_DELAY_MS = 1500;
@@ -59,7 +60,8 @@ var Base = (function () {
   }
 
   // GET without a body, POST with one; resolves the reply, rejects with an
-  // Error whose message is a sentence for the user.
+  // Error whose message is a sentence for the user (and whose `status` is
+  // the reply's status, when there was a reply).
   function api(path, body) {
     return send(path, body === undefined ? undefined : JSON.stringify(body));
   }
@@ -84,7 +86,9 @@ var Base = (function () {
             if (res.status >= 200 && res.status <= 299) return reply;
             var msg =
               reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
-            throw new Error(msg);
+            var error = new Error(msg);
+            error.status = res.status;
+            throw error;
           });
       },
       function () {
@@ -235,17 +239,48 @@ var Base = (function () {
     }
   }
 
-  // Escape closes the last open dialog, unless it holds the first-run terms;
-  // with no dialog open it hides the toast.
-  function onKey(event) {
-    if (event.key !== "Escape" || isBusy()) return;
+  // The dialog on top: the last open overlay in page order; null when none.
+  function topDialog() {
     var shown = Array.prototype.filter.call(
       document.querySelectorAll(".overlay"),
       function (overlay) {
         return !overlay.hidden;
       }
     );
-    var last = shown[shown.length - 1];
+    return shown.length ? shown[shown.length - 1] : null;
+  }
+
+  // The controls of `overlay` that Tab reaches, in page order.
+  function tabStops(overlay) {
+    return Array.prototype.filter.call(overlay.querySelectorAll(TABBABLE), function (el) {
+      return !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0;
+    });
+  }
+
+  // Tab and Shift+Tab go round the controls of the dialog on top and never
+  // out of it to the page behind, which the dim layer covers: the first-run
+  // terms would otherwise let the page be used before they are accepted.
+  function keepTabInside(event) {
+    var overlay = topDialog();
+    if (!overlay) return;
+    var stops = tabStops(overlay);
+    if (!stops.length) return;
+    var at = stops.indexOf(document.activeElement);
+    var next = null;
+    if (at < 0) next = event.shiftKey ? stops[stops.length - 1] : stops[0];
+    else if (event.shiftKey && at === 0) next = stops[stops.length - 1];
+    else if (!event.shiftKey && at === stops.length - 1) next = stops[0];
+    if (!next) return;
+    event.preventDefault();
+    next.focus();
+  }
+
+  // Escape closes the last open dialog, unless it holds the first-run terms;
+  // with no dialog open it hides the toast. Tab stays inside the dialog.
+  function onKey(event) {
+    if (event.key === "Tab" && !isBusy()) keepTabInside(event);
+    if (event.key !== "Escape" || isBusy()) return;
+    var last = topDialog();
     if (last && !(last.id === "about" && firstRunMode())) {
       close(last.id);
       event.preventDefault();

@@ -159,15 +159,28 @@ var Editor = (function () {
     }, Base.noop);
   }
 
+  // The board this window left unsaved on its way out (a reload), when the
+  // state does not hold it yet: its store on the way out may still be on
+  // its way, or may have failed. Null when there is none to take.
+  function leftBehind(stored) {
+    var left = EdStore.takeLeft();
+    if (left === null || typeof left !== "object") return null;
+    left = Core.normalize(left);
+    return JSON.stringify(left) === JSON.stringify(stored) ? null : left;
+  }
+
   function onState(state) {
     D = Core.normalize(state.data);
+    var left = leftBehind(D);
+    if (left) D = left;
     ready = true;
     EdStore.start(doc);
     Base.$("sections").inert = false;
     all();
     EdLater.defer(Base.$("sections"), ".pr, .sl, .md");
     Base.$("pv").src = PREVIEW;
-    if (state.data === null || state.data === undefined) noBoard();
+    if (left) save(true).catch(Base.noop);
+    else if (state.data === null || state.data === undefined) noBoard();
   }
 
   function context() {

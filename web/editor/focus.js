@@ -1,6 +1,7 @@
 // Keeping the user's place when a list is built anew: which control of
 // which item had the focus, and giving the focus back to the same control
-// of the item now at that place.
+// of the item now at that place, or to the list's add button when no item
+// is left; and the focus for an item brought back by undo.
 var EdFocus = (function () {
   "use strict";
   var ATTRS = ["data-f", "data-day", "data-up", "data-down", "data-rm"];
@@ -24,9 +25,16 @@ var EdFocus = (function () {
     return null;
   }
 
+  // With no item left, the focus goes to the section's add button, next
+  // to where the items were, instead of falling back to the page's start.
   function back(list, item, focus) {
     if (!focus) return;
     var rows = list.querySelectorAll(item);
+    if (!rows.length) {
+      var add = list.parentElement ? list.parentElement.querySelector(".add") : null;
+      if (add) add.focus();
+      return;
+    }
     var row = rows[Math.min(focus.i, rows.length - 1)];
     var el = row ? row.querySelector(focus.sel) : null;
     if (!el) return;
@@ -39,5 +47,15 @@ var EdFocus = (function () {
     if (el.type === "text") el.setSelectionRange(el.value.length, el.value.length);
   }
 
-  return { of: of, back: back };
+  // An item brought back by the toast's undo: the toast's button had the
+  // focus and went away with the toast, so the focus goes to the control
+  // `sel` of the item's card at `i`, unless it is on a control still shown.
+  // A control just hidden may keep the focus until the next frame.
+  function toItem(list, item, i, sel) {
+    var el = document.activeElement;
+    if (el && el !== document.body && el.getClientRects().length) return;
+    back(list, item, { i: i, sel: sel });
+  }
+
+  return { of: of, back: back, toItem: toItem };
 })();

@@ -282,9 +282,11 @@ var EdRows = (function () {
         run: function () {
           if (full(k)) return;
           var now = rowsOf(k);
-          now.splice(Math.min(i, now.length), 0, gone);
+          var at = Math.min(i, now.length);
+          now.splice(at, 0, gone);
           ed.save();
           ed.all();
+          EdFocus.toItem(listEl(k), ".pr", at, '[data-f="n"]');
         }
       }
     ]);

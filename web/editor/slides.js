@@ -134,8 +134,10 @@ var EdSlides = (function () {
       return s.id === gone.id;
     });
     if (back || full()) return;
-    items.splice(Math.min(i, items.length), 0, gone);
+    var at = Math.min(i, items.length);
+    items.splice(at, 0, gone);
     redraw();
+    EdFocus.toItem(list(), ".sl", at, '[data-f="title"]');
   }
 
   function remove(i) {

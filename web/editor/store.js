@@ -3,7 +3,10 @@
 // a store asked for meanwhile waits for the reply and then sends the newest
 // board, so that an older board can never land after a newer one. The
 // header tells whether everything is stored; a failed store is tried again
-// while something is unsaved, and leaving the window stores what is left.
+// while something is unsaved, and leaving the window stores what is left
+// and also leaves it to the window's next page, so that a reload keeps it
+// even when it reaches the program first, or when the program has been
+// started again under the window.
 var EdStore = (function () {
   "use strict";
   var DELAY_MS = 400;
@@ -12,6 +15,13 @@ var EdStore = (function () {
   // while the browser asks the user whether to leave.
   var KEEPALIVE_MAX = 60000;
   var FAILED = "השמירה לא הצליחה: ";
+  // The board as it was when the window went away with something unsaved,
+  // kept for the same window's next page: a reload can be answered with the
+  // board as stored before the store on the way out has landed.
+  var LEFT_KEY = "melvora.left";
+  // The token of the page that was loaded again because the program refused
+  // it: a program started again meanwhile holds a token of its own.
+  var RELOAD_KEY = "melvora.reloadedFor";
   var STATES = {
     saved: "✓ הכול נשמר",
     saving: "שומר...",
@@ -52,6 +62,22 @@ var EdStore = (function () {
     retryTimer = 0;
   }
 
+  // A program started again since this page was served refuses the page's
+  // token, so no store of this page could ever land: the page is loaded
+  // again from the program, once for each token, and what is unsaved goes
+  // with it to the new page, which stores it. True when the page reloads.
+  function reloadForToken(error) {
+    if (!error || error.status !== 403) return false;
+    try {
+      if (sessionStorage.getItem(RELOAD_KEY) === TOKEN) return false;
+      sessionStorage.setItem(RELOAD_KEY, TOKEN);
+    } catch (e) {
+      return false;
+    }
+    location.reload();
+    return true;
+  }
+
   function retryLater() {
     clearTimeout(retryTimer);
     var wait = RETRY_MS[Math.min(failures - 1, RETRY_MS.length - 1)];
@@ -88,24 +114,32 @@ var EdStore = (function () {
       function (error) {
         running = false;
         failures++;
-        // The message shows once; tries after it only keep the header's mark.
-        if (failures === 1) Base.toast(FAILED + error.message, null, true);
+        // The message shows once; tries after it only keep the header's mark,
+        // unless the user asked for this store (saving at once, as "show on
+        // the screen" does), who is told each time instead of getting no
+        // answer at all.
+        var asked = round.some(function (w) {
+          return w.asked;
+        });
+        if (failures === 1 || asked) Base.toast(FAILED + error.message, null, true);
         showState();
         round.forEach(function (w) {
           w.reject(error);
         });
+        if (reloadForToken(error)) return;
         if (waiting.length) next();
         else retryLater();
       }
     );
   }
 
-  // Resolves when a store that holds the board as it is now has succeeded.
-  function store() {
+  // Resolves when a store that holds the board as it is now has succeeded;
+  // `asked` marks a store that the user asked for.
+  function store(asked) {
     clearTimeout(timer);
     timer = 0;
     return new Promise(function (resolve, reject) {
-      waiting.push({ resolve: resolve, reject: reject });
+      waiting.push({ resolve: resolve, reject: reject, asked: asked === true });
       next();
     });
   }
@@ -119,7 +153,7 @@ var EdStore = (function () {
     clearTimeout(timer);
     timer = 0;
     showState();
-    if (now === true) return store();
+    if (now === true) return store(true);
     timer = setTimeout(function () {
       timer = 0;
       store().catch(Base.noop);
@@ -131,9 +165,36 @@ var EdStore = (function () {
     return new Blob([text]).size;
   }
 
+  function keepLeft(text) {
+    try {
+      sessionStorage.setItem(LEFT_KEY, text);
+    } catch (error) {
+      // No session storage: a reload may show the board as stored before.
+    }
+  }
+
+  // The board that this window's previous page left unsaved, parsed, and
+  // forgotten; null when there is none.
+  function takeLeft() {
+    var text = null;
+    try {
+      text = sessionStorage.getItem(LEFT_KEY);
+      sessionStorage.removeItem(LEFT_KEY);
+    } catch (error) {
+      return null;
+    }
+    if (text === null) return null;
+    try {
+      return JSON.parse(text);
+    } catch (error) {
+      return null;
+    }
+  }
+
   // A store that outlives the window; false when the board is too large.
   function storeLeaving() {
     var text = JSON.stringify(docOf());
+    keepLeft(text);
     if (sizeOf(text) > KEEPALIVE_MAX) return false;
     clearTimeout(timer);
     timer = 0;
@@ -169,6 +230,17 @@ var EdStore = (function () {
     if (leftUnsaved()) storeLeaving();
   }
 
+  // A page taken back from the browser's page cache is still the one in
+  // memory: what it left for a next page is stale.
+  function onPageShow(event) {
+    if (!event.persisted) return;
+    try {
+      sessionStorage.removeItem(LEFT_KEY);
+    } catch (error) {
+      // Nothing was kept.
+    }
+  }
+
   // A window that is only hidden (minimised, covered) stores at once.
   function onVisibility() {
     if (document.visibilityState === "hidden" && leftUnsaved()) store().catch(Base.noop);
@@ -189,8 +261,16 @@ var EdStore = (function () {
   function wire() {
     window.addEventListener("beforeunload", onBeforeUnload);
     window.addEventListener("pagehide", onPageHide);
+    window.addEventListener("pageshow", onPageShow);
     document.addEventListener("visibilitychange", onVisibility);
   }
 
-  return { wire: wire, start: start, save: save, unsaved: unsaved, onStored: onStored };
+  return {
+    wire: wire,
+    start: start,
+    save: save,
+    unsaved: unsaved,
+    onStored: onStored,
+    takeLeft: takeLeft
+  };
 })();
