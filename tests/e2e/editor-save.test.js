@@ -430,6 +430,47 @@ test('a reload right after a keystroke', async (t) => {
   }
 });
 
+test('what a page leaves to the next is taken only over the board stored before it', async (t) => {
+  await t.test('the leave question answered by staying, and edited and stored since', async (t) => {
+    const p = await program(t, { data: fullBoard() });
+    const { page, errors } = await editor(t);
+    const before = p.stored().settings.ticker;
+    page.on('dialog', (d) => d.dismiss());
+    await typeTicker(page, 'x');
+    await page.close({ runBeforeUnload: true });
+    assert.ok(await until(() => p.stored().settings.ticker === `${before}x`), 'stored meanwhile');
+    await typeTicker(page, 'y');
+    await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
+    assert.equal(p.stored().settings.ticker, `${before}xy`);
+    await page.reload();
+    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    assert.equal(await page.$eval('#tTicker', (el) => el.value), `${before}xy`);
+    // Long enough for a store of an older board to have gone out.
+    await page.waitForTimeout(800);
+    assert.equal(p.stored().settings.ticker, `${before}xy`);
+    assert.deepEqual(errors, []);
+  });
+
+  await t.test('a board stored by another window before the reload is kept', async (t) => {
+    const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
+    const { page, errors } = await editor(t);
+    // This window's stores are lost, also the one on the way out.
+    await page.route('**/api/data', (route) => route.abort());
+    await typeTicker(page, ' typed');
+    const other = board({ settings: { ticker: 'from the other window' } });
+    const r = await p.app.api('/api/data', { method: 'POST', body: JSON.stringify(other) });
+    assert.equal(r.status, 200);
+    await page.reload();
+    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    assert.equal(await page.$eval('#tTicker', (el) => el.value), 'from the other window');
+    // The new page's stores would land now: it has none to make.
+    await page.unroute('**/api/data');
+    await page.waitForTimeout(800);
+    assert.equal(p.stored().settings.ticker, 'from the other window');
+    assert.deepEqual(errors, []);
+  });
+});
+
 test('the program stopped while the editor is open, and started again', async (t) => {
   const p = await program(t, { data: board({ settings: { ticker: 'start' } }) });
   const { page, errors } = await editor(t);

@@ -100,6 +100,7 @@ var Editor = (function () {
     Base.api("/api/state").then(function (state) {
       if (EdStore.unsaved()) return;
       D = Core.normalize(state.data);
+      EdStore.arrived();
       all();
       refreshPreview();
     }, Base.noop);
@@ -161,20 +162,25 @@ var Editor = (function () {
 
   // The board this window left unsaved on its way out (a reload), when the
   // state does not hold it yet: its store on the way out may still be on
-  // its way, or may have failed. Null when there is none to take.
+  // its way, or may have failed. It is taken only over the board stored
+  // before it: a board that differs from both was stored since by another
+  // window or the remote update, and is newer. Null when there is none.
   function leftBehind(stored) {
-    var left = EdStore.takeLeft();
-    if (left === null || typeof left !== "object") return null;
-    left = Core.normalize(left);
-    return JSON.stringify(left) === JSON.stringify(stored) ? null : left;
+    var kept = EdStore.takeLeft();
+    if (!kept || !kept.left || typeof kept.left !== "object") return null;
+    var now = JSON.stringify(stored);
+    var left = Core.normalize(kept.left);
+    if (JSON.stringify(left) === now) return null;
+    return JSON.stringify(Core.normalize(kept.base)) === now ? left : null;
   }
 
   function onState(state) {
     D = Core.normalize(state.data);
+    // The store counts the board as it arrived as the one stored last.
+    EdStore.start(doc);
     var left = leftBehind(D);
     if (left) D = left;
     ready = true;
-    EdStore.start(doc);
     Base.$("sections").inert = false;
     all();
     EdLater.defer(Base.$("sections"), ".pr, .sl, .md");

@@ -16,8 +16,9 @@ var EdStore = (function () {
   var KEEPALIVE_MAX = 60000;
   var FAILED = "השמירה לא הצליחה: ";
   // The board as it was when the window went away with something unsaved,
-  // kept for the same window's next page: a reload can be answered with the
-  // board as stored before the store on the way out has landed.
+  // and the board stored last before it, kept for the same window's next
+  // page: a reload can be answered with the board as stored before the
+  // store on the way out has landed.
   var LEFT_KEY = "melvora.left";
   // The token of the page that was loaded again because the program refused
   // it: a program started again meanwhile holds a token of its own.
@@ -29,6 +30,8 @@ var EdStore = (function () {
   };
 
   var docOf = null;
+  // The text of the board stored last, or of the board as it arrived.
+  var storedText = "null";
   var stored = [];
   var timer = 0;
   var retryTimer = 0;
@@ -57,6 +60,9 @@ var EdStore = (function () {
 
   function succeeded(sent) {
     storedEdits = Math.max(storedEdits, sent);
+    // A store that lands while the page lives is at least as new as what it
+    // left for a next page (the leave question answered with staying).
+    forgetLeft();
     failures = 0;
     clearTimeout(retryTimer);
     retryTimer = 0;
@@ -101,6 +107,7 @@ var EdStore = (function () {
     Base.send("/api/data", text).then(
       function () {
         running = false;
+        storedText = text;
         succeeded(sent);
         showState();
         round.forEach(function (w) {
@@ -167,14 +174,23 @@ var EdStore = (function () {
 
   function keepLeft(text) {
     try {
-      sessionStorage.setItem(LEFT_KEY, text);
+      sessionStorage.setItem(LEFT_KEY, '{"left":' + text + ',"base":' + storedText + "}");
     } catch (error) {
       // No session storage: a reload may show the board as stored before.
     }
   }
 
-  // The board that this window's previous page left unsaved, parsed, and
-  // forgotten; null when there is none.
+  function forgetLeft() {
+    try {
+      sessionStorage.removeItem(LEFT_KEY);
+    } catch (error) {
+      // Nothing was kept.
+    }
+  }
+
+  // What this window's previous page left unsaved, parsed, and forgotten:
+  // { left, base }, the board it had and the board stored last before it;
+  // null when there is none.
   function takeLeft() {
     var text = null;
     try {
@@ -233,12 +249,7 @@ var EdStore = (function () {
   // A page taken back from the browser's page cache is still the one in
   // memory: what it left for a next page is stale.
   function onPageShow(event) {
-    if (!event.persisted) return;
-    try {
-      sessionStorage.removeItem(LEFT_KEY);
-    } catch (error) {
-      // Nothing was kept.
-    }
+    if (event.persisted) forgetLeft();
   }
 
   // A window that is only hidden (minimised, covered) stores at once.
@@ -249,7 +260,14 @@ var EdStore = (function () {
   // Starts storing: `doc` gives the board to store; nothing is stored before.
   function start(doc) {
     docOf = doc;
+    arrived();
     showState();
+  }
+
+  // The board as it is now is the one stored: it has just come from the
+  // program.
+  function arrived() {
+    storedText = JSON.stringify(docOf());
   }
 
   // Runs `run(doc, text)` after every successful store, with the board and
@@ -270,6 +288,7 @@ var EdStore = (function () {
     start: start,
     save: save,
     unsaved: unsaved,
+    arrived: arrived,
     onStored: onStored,
     takeLeft: takeLeft
   };
