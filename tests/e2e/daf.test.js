@@ -6,24 +6,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { until } = require('./lib');
-const { session, board, listRows, shot } = require('./screen-lib');
+const { ALL_TILES, session, board, listRows, shot } = require('./screen-lib');
 
 const DAF = 'דף יומי';
-const ALL_TILES = [
-  'alot',
-  'misheyakir',
-  'netz',
-  'shmaMGA',
-  'shmaGRA',
-  'tfilaMGA',
-  'tfilaGRA',
-  'chatzot',
-  'minchaG',
-  'minchaK',
-  'plag',
-  'shkia',
-  'tzeit',
-];
 
 let s;
 test.before(async () => {

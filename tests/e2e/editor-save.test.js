@@ -495,6 +495,15 @@ test('the program stopped while the editor is open, and started again', async (t
   assert.deepEqual(errors, []);
 });
 
+// No window was opened but the editor at the program's own start.
+function onlyOwnWindow(p) {
+  assert.deepEqual(
+    p.h.records().map((r) => r.args[0]),
+    [`--app=${BASE}/`],
+    "only the program's own start opened a window",
+  );
+}
+
 test('"show on the screen" after a slow or a failed store', async (t) => {
   await t.test('a slow store: the screen is asked for once the board is stored', async (t) => {
     const p = await program(t, { data: board() });
@@ -543,11 +552,7 @@ test('"show on the screen" after a slow or a failed store', async (t) => {
     assert.deepEqual(g.events, ['store', 'refused', 'store', 'refused']);
     assert.deepEqual(await toasts(page), [FAILED + SAVE_FAILED]);
     assert.equal(await toastShown(page), FAILED + SAVE_FAILED);
-    assert.deepEqual(
-      p.h.records().map((r) => r.args[0]),
-      [`--app=${BASE}/`],
-      "only the program's own start opened a window",
-    );
+    onlyOwnWindow(p);
     p.allow();
     assert.deepEqual(errors, []);
   });
@@ -569,11 +574,7 @@ test('"show on the screen" after a slow or a failed store', async (t) => {
       assert.ok(g.events.length > tried, `${button}: the store was tried`);
       await page.keyboard.press('Escape');
     }
-    assert.deepEqual(
-      p.h.records().map((r) => r.args[0]),
-      [`--app=${BASE}/`],
-      "only the program's own start opened a window",
-    );
+    onlyOwnWindow(p);
     p.allow();
     assert.deepEqual(errors, []);
   });

@@ -7,7 +7,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { session, board, shot } = require('./screen-lib');
+const { ALL_TILES, session, board, shot } = require('./screen-lib');
 
 let s;
 test.before(async () => {
@@ -35,21 +35,7 @@ function fullBoard() {
     settings: {
       shul: 'בית הכנסת "אהל יצחק"',
       sub: 'נוסח אשכנז · רחוב הרב קוק 12, ירושלים',
-      tiles: [
-        'alot',
-        'misheyakir',
-        'netz',
-        'shmaMGA',
-        'shmaGRA',
-        'tfilaMGA',
-        'tfilaGRA',
-        'chatzot',
-        'minchaG',
-        'minchaK',
-        'plag',
-        'shkia',
-        'tzeit',
-      ],
+      tiles: ALL_TILES,
       daf: 'z',
       prayTitle: 'זמני התפילות בבית הכנסת',
     },

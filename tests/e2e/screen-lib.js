@@ -196,4 +196,21 @@ function shot(page, name) {
   return page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
 }
 
-module.exports = { BASE, SHOTS, session, board, shownText, listRows, slideItems, shot };
+// Every halachic time the board can show, in the settings' order.
+const ALL_TILES = [
+  'alot',
+  'misheyakir',
+  'netz',
+  'shmaMGA',
+  'shmaGRA',
+  'tfilaMGA',
+  'tfilaGRA',
+  'chatzot',
+  'minchaG',
+  'minchaK',
+  'plag',
+  'shkia',
+  'tzeit',
+];
+
+module.exports = { BASE, SHOTS, ALL_TILES, session, board, shownText, listRows, slideItems, shot };
