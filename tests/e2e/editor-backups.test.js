@@ -27,6 +27,8 @@ const RESTORED = 'הנתונים שוחזרו.';
 const SAVED = 'קובץ הגיבוי נשמר בתיקייה "מסמכים\\Melvora".';
 const REPLACES = (shul) =>
   `ההגדרות, התפילות וההודעות של "${shul}" יחליפו את מה שיש עכשיו (הוא נשמר בגיבוי של היום).`;
+const REPLACES_UNDO_ONLY = (shul) =>
+  `ההגדרות, התפילות וההודעות של "${shul}" יחליפו את מה שיש עכשיו (אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "↩ ביטול").`;
 
 let browser;
 test.before(async () => {
@@ -51,7 +53,9 @@ async function program(t, { data, copies = {}, clock } = {}) {
   for (const [name, doc] of Object.entries(copies))
     fs.writeFileSync(path.join(backups, name), JSON.stringify(doc));
   const fake = clock ? fakeClock(h.dir, { at: clock }) : null;
-  const app = await start(h, { extraEnv: fake ? fake.env : {} });
+  // The program in the editor's zone, as on the user's computer: the day of
+  // its daily copies is the editor's today.
+  const app = await start(h, { extraEnv: fake ? fake.env : { TZ: 'Asia/Jerusalem' } });
   t.after(async () => {
     await app.stop();
     h.remove();
@@ -285,6 +289,33 @@ test('restoring a daily copy', async (t) => {
     },
   );
 
+  // Today's copy is the day's first store: the question says that it keeps
+  // the board only when it is so.
+  const todays = [
+    { name: "today's copy made earlier, the board changed since", same: false },
+    { name: "today's copy is the board as it is", same: true },
+  ];
+  for (const c of todays) {
+    await t.test(c.name, async (t) => {
+      const p = await program(t, { data: current, copies: { 'data-2025-06-18.json': copy } });
+      const { page, errors, posts } = await editor(t);
+      const today = await page.evaluate(() => Core.today());
+      const earlier = board({ settings: { shul: 'בית הכנסת הגדול', ticker: 'this morning' } });
+      const todayCopy = c.same ? await docOf(page) : earlier;
+      fs.writeFileSync(path.join(p.backups, `data-${today}.json`), JSON.stringify(todayCopy));
+      await openBackups(page);
+      await page.click('[data-bk="2025-06-18"]');
+      const want = c.same ? REPLACES : REPLACES_UNDO_ONLY;
+      assert.equal((await question(page)).text, want('אוהל משה'));
+      await page.click('#askYes');
+      await page.waitForFunction((text) => window.toasts.includes(text), RESTORED);
+      await isSaved(page);
+      assert.deepEqual(p.copy(today), todayCopy, "today's copy is left as it was");
+      assert.equal(posts.at(-1).settings.shul, 'אוהל משה');
+      assert.deepEqual(errors, []);
+    });
+  }
+
   await t.test('a copy gone since the list was drawn: "לא נמצא"', async (t) => {
     const p = await program(t, { data: current, copies: { 'data-2025-06-18.json': copy } });
     const { page, errors, posts } = await editor(t);
@@ -423,10 +454,12 @@ test('files chosen for restoring', async (t) => {
     assert.deepEqual(posts, []);
   });
 
-  // Each file restores the board with its synagogue's name.
-  const restores = async (file, shul) => {
+  // Each file restores the board with its synagogue's name. The question
+  // says that today's copy keeps the board only while it does: the first
+  // store of the day made the copy, before the first restore.
+  const restores = async (file, shul, text = REPLACES) => {
     await chooseFile(page, file);
-    assert.equal((await question(page)).text, REPLACES(shul));
+    assert.equal((await question(page)).text, text(shul));
     await page.click('#askYes');
     await page.waitForFunction((s) => Editor.doc().settings.shul === s, shul);
     await isSaved(page);
@@ -451,21 +484,22 @@ test('files chosen for restoring', async (t) => {
     const file = path.join(dir, copies[0]);
     fs.copyFileSync(path.join(p.backups, copies[0]), file);
     // The copy holds the board before the restores: the running line "here".
-    await restores(file, 'בית הכנסת');
+    await restores(file, 'בית הכנסת', REPLACES_UNDO_ONLY);
     assert.equal(await page.$eval('#tTicker', (el) => el.value), 'here');
   });
 
   await t.test('the same file chosen twice in a row', async () => {
     const file = write('twice.nelka', JSON.stringify(board({ settings: { shul: 'פעמיים' } })));
     await chooseFile(page, file);
-    await question(page);
+    // The board is again the one today's copy holds.
+    assert.equal((await question(page)).text, REPLACES('פעמיים'));
     await cancel(page);
     await restores(file, 'פעמיים');
     await page.evaluate(() => {
       Editor.doc().settings.shul = 'אחר';
       Editor.all();
     });
-    await restores(file, 'פעמיים');
+    await restores(file, 'פעמיים', REPLACES_UNDO_ONLY);
   });
   assert.deepEqual(errors, []);
 });

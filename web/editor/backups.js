@@ -8,6 +8,9 @@ var EdBackups = (function () {
   var SAVED = 'קובץ הגיבוי נשמר בתיקייה "מסמכים\\__TITLE__".';
   var RESTORED = "הנתונים שוחזרו.";
   var UNDO = "↩ ביטול";
+  var REPLACES = " יחליפו את מה שיש עכשיו";
+  var KEPT = " (הוא נשמר בגיבוי של היום).";
+  var UNDO_ONLY = ' (אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "↩ ביטול").';
 
   var ed = null;
 
@@ -63,21 +66,52 @@ var EdBackups = (function () {
     return settings !== null && typeof settings === "object" && !Array.isArray(settings);
   }
 
-  // Replaces the board after the question. The board as it was is stored
-  // first, so that today's copy holds it, and the toast can bring it back.
+  // Whether today's copy will hold the board as it is now. The day's copy
+  // is the day's first store: the store before a restore makes it when
+  // there is none yet, and leaves it as it is when there is. False when the
+  // copies cannot be read.
+  function todayKeeps() {
+    var today = Core.today();
+    return Base.api("/api/backups")
+      .then(function (reply) {
+        var copies = Array.isArray(reply) ? reply : [];
+        var listed = copies.some(function (copy) {
+          return copy && copy.day === today;
+        });
+        if (!listed) return true;
+        return Base.api("/api/backupread", { day: today }).then(function (copy) {
+          return JSON.stringify(Core.normalize(copy)) === JSON.stringify(ed.doc());
+        });
+      })
+      .catch(function () {
+        return false;
+      });
+  }
+
+  // Replaces the board after the question, which says truly whether today's
+  // copy keeps the board as it is. The board as it was is stored first, so
+  // that today's copy holds it when there is none yet, and the toast can
+  // bring it back.
   function restore(data, what) {
     if (!isBackup(data)) {
       Base.toast(NOT_BACKUP, null, true);
       return;
     }
     var doc = Core.normalize(data);
+    todayKeeps().then(function (kept) {
+      ask(doc, what, kept);
+    });
+  }
+
+  function ask(doc, what, kept) {
     Base.ask(
       "לשחזר " + what + "?",
       "ההגדרות, התפילות וההודעות של " +
         '"' +
         doc.settings.shul +
         '"' +
-        " יחליפו את מה שיש עכשיו (הוא נשמר בגיבוי של היום).",
+        REPLACES +
+        (kept ? KEPT : UNDO_ONLY),
       "כן, לשחזר",
       function () {
         ed.keep().then(function () {
