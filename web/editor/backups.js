@@ -10,7 +10,7 @@ var EdBackups = (function () {
   var UNDO = "↩ ביטול";
   var REPLACES = " יחליפו את מה שיש עכשיו";
   var KEPT = " (הוא נשמר בגיבוי של היום).";
-  var UNDO_ONLY = ' (אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "↩ ביטול").';
+  var UNDO_ONLY = ' (אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "' + UNDO + '").';
 
   var ed = null;
 
