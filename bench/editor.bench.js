@@ -101,9 +101,9 @@ async function fullBoard(s) {
 
 // Records the page's milliseconds from its navigation to the sections being
 // drawn, to the frame painted after that, and to the frame after which no
-// card waits to be laid out (the cards of the first draw off screen are laid
-// out a few a frame after the first paint). Runs before the page's scripts,
-// in the top window only.
+// card waits to be built (the first draw of a large board builds the cards
+// off screen a few a frame after the first paint). Runs before the page's
+// scripts, in the top window only.
 function startProbe() {
   if (window !== window.top) return;
   // Calls `done` with the time at the end of the next frame.
@@ -118,8 +118,6 @@ function startProbe() {
     if (!el || el.inert) return;
     observer.disconnect();
     const drawn = performance.now();
-    const rows = document.querySelectorAll('#sections .pr').length;
-    const slides = document.querySelectorAll('#slides .sl').length;
     afterFrame((painted) => {
       const state = performance
         .getEntriesByType('resource')
@@ -127,10 +125,14 @@ function startProbe() {
       // The program puts the state into the page; a page without it asks.
       const page = performance.getEntriesByType('navigation')[0];
       const arrived = state ? state.responseEnd : page.responseEnd;
-      const start = { drawn, painted, state: arrived, rows, slides };
+      const start = { drawn, painted, state: arrived };
       const settled = (at) => {
-        if (document.querySelector('#sections .later')) afterFrame(settled);
-        else window.__start = { ...start, laidOut: at };
+        if (el.hasAttribute('aria-busy')) afterFrame(settled);
+        else {
+          const rows = document.querySelectorAll('#sections .pr').length;
+          const slides = document.querySelectorAll('#slides .sl').length;
+          window.__start = { ...start, laidOut: at, rows, slides };
+        }
       };
       settled(painted);
     });
@@ -467,7 +469,7 @@ async function measure(s, rate, browserCdp) {
         line('start: the board arrived', st.state);
         line('start: sections drawn', st.drawn, aim(300));
         line('start: sections painted', st.painted, aim(300));
-        line('start: every card laid out', st.laidOut);
+        line('start: every card built', st.laidOut);
       }
     }
     if (PARTS.includes('idle')) printIdle(await idle(s, o.page, o.cdp, browserCdp));

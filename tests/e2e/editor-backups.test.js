@@ -10,7 +10,7 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { PORT, makeHome, start, until } = require('./lib');
 const { fakeClock, fakeClockUnavailable } = require('./fakeclock');
-const { board } = require('./screen-lib');
+const { board, sectionsDrawn } = require('./screen-lib');
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const ARGS = [
@@ -112,7 +112,7 @@ async function editor(t, { at } = {}) {
   });
   if (at) await page.clock.setFixedTime(new Date(at));
   await page.goto(`${BASE}/`);
-  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  await sectionsDrawn(page);
   return { page, errors, posts };
 }
 

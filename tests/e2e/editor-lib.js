@@ -3,7 +3,7 @@
 // the board as the program holds it, rows and announcements by place, keys
 // typed one at a time, the toast, and boards to start from.
 'use strict';
-const { board } = require('./screen-lib');
+const { board, sectionsDrawn } = require('./screen-lib');
 const { until } = require('./lib');
 
 // Wednesday of the week of Friday 20 June 2025 in Jerusalem: candle lighting
@@ -17,13 +17,17 @@ async function accept(s) {
 }
 
 // Stores `doc` (when given) and opens the editor on a clock held at `at`,
-// the terms accepted unless `terms` asks to see them; resolves once the
-// sections took the board and drew it.
-async function openEditor(s, { doc, at = WED, width = 1400, height = 900, terms = false } = {}) {
+// the terms accepted unless `terms` asks to see them; `init` runs in the page
+// before its own scripts. Resolves once the sections took the board and drew
+// it.
+async function openEditor(
+  s,
+  { doc, at = WED, width = 1400, height = 900, terms = false, init } = {},
+) {
   if (!terms) await accept(s);
   if (doc !== undefined) await s.save(doc);
-  const o = await s.open({ query: '', wait: null, at, width, height });
-  await o.page.waitForFunction(() => !document.getElementById('sections').inert);
+  const o = await s.open({ query: '', wait: null, at, width, height, init });
+  await sectionsDrawn(o.page);
   return o;
 }
 

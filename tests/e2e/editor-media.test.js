@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { session, board, shot } = require('./screen-lib');
+const { session, board, shot, sectionsDrawn } = require('./screen-lib');
 const { until } = require('./lib');
 const {
   drawn,
@@ -66,7 +66,7 @@ async function editor({ width = 1600, height = 1000 } = {}) {
     const p = new URL(r.url()).pathname;
     if (p.startsWith('/api/')) o.log.push({ at: '<', p });
   });
-  await o.page.waitForFunction(() => !document.getElementById('sections').inert);
+  await sectionsDrawn(o.page);
   return o;
 }
 

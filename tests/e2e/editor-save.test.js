@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { PORT, makeHome, start, until } = require('./lib');
-const { board } = require('./screen-lib');
+const { board, sectionsDrawn } = require('./screen-lib');
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const ARGS = [
@@ -118,7 +118,7 @@ async function editor(t, { context, before, ready = true } = {}) {
   });
   if (before) await before(page);
   await page.goto(`${BASE}/`);
-  if (ready) await page.waitForFunction(() => !document.getElementById('sections').inert);
+  if (ready) await sectionsDrawn(page);
   return { page, errors };
 }
 
@@ -409,7 +409,7 @@ test('a reload right after a keystroke', async (t) => {
       });
       await typeTicker(page, ' typed');
       await page.reload();
-      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      await sectionsDrawn(page);
       held = false;
       assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
       assert.ok(
@@ -423,7 +423,7 @@ test('a reload right after a keystroke', async (t) => {
       assert.equal(p.stored().settings.ticker, 'start typed');
       // The next reload, with everything stored, shows the board as stored.
       await page.reload();
-      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      await sectionsDrawn(page);
       assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
       assert.deepEqual(errors, []);
     });
@@ -443,7 +443,7 @@ test('what a page leaves to the next is taken only over the board stored before 
     await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
     assert.equal(p.stored().settings.ticker, `${before}xy`);
     await page.reload();
-    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    await sectionsDrawn(page);
     assert.equal(await page.$eval('#tTicker', (el) => el.value), `${before}xy`);
     // Long enough for a store of an older board to have gone out.
     await page.waitForTimeout(800);
@@ -461,7 +461,7 @@ test('what a page leaves to the next is taken only over the board stored before 
     const r = await p.app.api('/api/data', { method: 'POST', body: JSON.stringify(other) });
     assert.equal(r.status, 200);
     await page.reload();
-    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    await sectionsDrawn(page);
     assert.equal(await page.$eval('#tTicker', (el) => el.value), 'from the other window');
     // The new page's stores would land now: it has none to make.
     await page.unroute('**/api/data');
@@ -486,7 +486,7 @@ test('the program stopped while the editor is open, and started again', async (t
     await until(() => p.stored().settings.ticker === 'start typed', 15000),
     'the edit made while the program was stopped was stored',
   );
-  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  await sectionsDrawn(page);
   assert.equal(await page.$eval('#tTicker', (el) => el.value), 'start typed');
   await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
   // The page now speaks with the program started again.
@@ -669,7 +669,7 @@ test('the start takes the state from the page: no round trip, and markup in the 
   await typeTicker(page, 'after the reload');
   await page.waitForFunction(() => document.getElementById('saveState').className === 'saved');
   await page.reload();
-  await page.waitForFunction(() => !document.getElementById('sections').inert);
+  await sectionsDrawn(page);
   assert.equal(await page.$eval('#tTicker', (el) => el.value), 'after the reload');
   assert.deepEqual(asked, []);
   assert.deepEqual(errors, []);

@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { session, board, shot } = require('./screen-lib');
+const { session, board, shot, sectionsDrawn } = require('./screen-lib');
 const { drawn, gif, pixels, near, kindOf, QUADS } = require('./pictures');
 
 // A Wednesday in Jerusalem; the page clock is held there.
@@ -44,7 +44,7 @@ async function editor({ width = 1600, height = 1000, accept = true } = {}) {
     const p = new URL(r.url()).pathname;
     if (p.startsWith('/api/')) o.log.push(p);
   });
-  await o.page.waitForFunction(() => !document.getElementById('sections').inert);
+  await sectionsDrawn(o.page);
   return o;
 }
 

@@ -6,7 +6,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { session, slideItems } = require('./screen-lib');
+const { session, slideItems, sectionsDrawn } = require('./screen-lib');
 const {
   openEditor,
   stored,
@@ -148,7 +148,7 @@ test('every field of an announcement reaches the board, kept under its id', asyn
     // The text with markup in it is shown as typed, in the editor and after
     // a reload.
     await page.reload();
-    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    await sectionsDrawn(page);
     assert.equal(await field(slide(page, 1), 'text').inputValue(), 'לנועם <b>ולמשפחה</b> & "כולם"');
     assert.equal(await page.locator('#slides b').count(), 0);
   } finally {

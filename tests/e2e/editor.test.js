@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { session, listRows, shot, BASE } = require('./screen-lib');
+const { session, listRows, shot, BASE, sectionsDrawn } = require('./screen-lib');
 const { windowArgs } = require('./lib');
 const {
   FRI,
@@ -182,7 +182,7 @@ test('the time field: keys typed, the text while typing, after leaving, and what
       const what = `${f}: ${typed}`;
       await s.save(doc);
       await page.reload();
-      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      await sectionsDrawn(page);
       const el = f === 'v' ? field(row(page, 'fri', 0), 'v') : field(slide(page, 0), f);
       const list = [...typed].map((k) => (k === '⌫' ? 'Backspace' : k));
       assert.deepEqual(await overtype(page, el, list), typing, `${what}: while typing`);
@@ -240,7 +240,7 @@ test('the time field: correcting a digit inside the text, the caret where the ke
       const what = `${typed} at ${at}`;
       await s.save(doc);
       await page.reload();
-      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      await sectionsDrawn(page);
       await el.click();
       await el.evaluate((e, i) => e.setSelectionRange(i, i), at);
       const got = [];
@@ -341,7 +341,7 @@ test('focus: after typing, one click on the next row’s ✕ deletes that row', 
       const what = `${c.at.join(' ')}: ${c.keys.join('')}`;
       await s.save(doc);
       await page.reload();
-      await page.waitForFunction(() => !document.getElementById('sections').inert);
+      await sectionsDrawn(page);
       await field(item(...c.at), c.at[2]).click();
       await page.keyboard.press('Control+A');
       for (const key of c.keys) await page.keyboard.press(key);
@@ -737,6 +737,117 @@ test('every input, select and text area has an accessible name', async () => {
     }
   } finally {
     await context.close();
+  }
+});
+
+// Taken in the page the moment its sections are drawn: for each list, the
+// cards built, the board's items, and where the list ends in the window;
+// with `rmFirst`, the first announcement's ✕ is then pressed at once,
+// before the cards off screen are built.
+function firstDraw(rmFirst) {
+  new MutationObserver((changes, observer) => {
+    const el = document.getElementById('sections');
+    if (!el || el.inert) return;
+    observer.disconnect();
+    const doc = Editor.doc();
+    const lists = [
+      ['slides', '.sl', doc.slides],
+      ['media', '.md', doc.media],
+      ['r_fri', '.pr', doc.rows.fri],
+      ['r_shab', '.pr', doc.rows.shab],
+      ['r_week', '.pr', doc.rows.week],
+    ];
+    window.__first = {
+      height: window.innerHeight,
+      busy: el.hasAttribute('aria-busy'),
+      lists: lists.map(([id, sel, items]) => {
+        const list = document.getElementById(id);
+        const bottom = list.getBoundingClientRect().bottom;
+        return { id, built: list.querySelectorAll(sel).length, count: items.length, bottom };
+      }),
+    };
+    if (rmFirst) document.querySelector('#slides .sl [data-rm]').click();
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['inert'] });
+}
+
+test("a large board's first draw builds the cards in the window at once and the others after the first paint", async () => {
+  const media = (n) =>
+    Array.from({ length: n }, (_, j) => ({
+      id: `m${j}`,
+      file: `picture${String(j).padStart(4, '0')}.png`,
+      name: `תמונה ${j}`,
+    }));
+  const full = { ...fullBoard({ slides: 60, long: true }), media: media(40) };
+  const fewNotes = fullBoard({ slides: 2, long: true });
+  const small = fullBoard({ slides: 3 });
+  const cases = [
+    { name: 'a full board, wide', doc: full, width: 1400, height: 900, waits: true },
+    { name: 'a full board, narrow and tall', doc: full, width: 700, height: 1600, waits: true },
+    {
+      name: 'two announcements and 34 rows, tall',
+      doc: fewNotes,
+      width: 1400,
+      height: 2400,
+      waits: true,
+    },
+    { name: 'a small board is drawn whole', doc: small, width: 1400, height: 900, waits: false },
+    {
+      name: 'a deletion before the rest is built',
+      doc: full,
+      width: 1400,
+      height: 900,
+      waits: true,
+      rmFirst: true,
+    },
+  ];
+  for (const c of cases) {
+    const init = `(${firstDraw})(${Boolean(c.rmFirst)})`;
+    const { page, context, errors } = await openEditor(s, {
+      doc: c.doc,
+      width: c.width,
+      height: c.height,
+      init,
+    });
+    try {
+      const first = await page.evaluate(() => window.__first);
+      // Each list has every card, or reaches below the window's bottom: no
+      // card is missing from what the window shows.
+      for (const l of first.lists)
+        assert.ok(
+          l.built === l.count || l.bottom >= first.height,
+          `${c.name}: ${JSON.stringify(l)}`,
+        );
+      const waited = first.lists.filter((l) => l.built < l.count).map((l) => l.id);
+      assert.equal(waited.length > 0, c.waits, `${c.name}: lists left for later: ${waited}`);
+      assert.equal(first.busy, c.waits, `${c.name}: the sections said they were busy`);
+      await sectionsDrawn(page);
+      // Then every list holds a card for each item, in the board's order.
+      const drawn = await page.evaluate(() => {
+        const doc = Editor.doc();
+        const of = (id, sel, f) =>
+          [...document.querySelectorAll(`#${id} ${sel}`)].map(
+            (card) =>
+              `${card.getAttribute('data-i')} ${card.querySelector(`[data-f="${f}"]`).value}`,
+          );
+        const want = (items, f) => items.map((item, i) => `${i} ${item[f]}`);
+        return [
+          [of('slides', '.sl', 'title'), want(doc.slides, 'title')],
+          [of('media', '.md', 'name'), want(doc.media, 'name')],
+          ...['fri', 'shab', 'week'].map((k) => [of(`r_${k}`, '.pr', 'n'), want(doc.rows[k], 'n')]),
+        ];
+      });
+      for (const [got, want] of drawn) assert.deepEqual(got, want, c.name);
+      if (c.rmFirst) {
+        const titles = await page.$$eval('#slides .sl [data-f="title"]', (els) =>
+          els.map((e) => e.value),
+        );
+        assert.equal(titles.length, 59);
+        assert.equal(titles[0], 'כותרת 1');
+      }
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
   }
 });
 

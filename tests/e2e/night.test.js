@@ -8,7 +8,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { session, board, slideItems, shot } = require('./screen-lib');
+const { session, board, slideItems, shot, sectionsDrawn } = require('./screen-lib');
 const { until } = require('./lib');
 
 let s;
@@ -336,7 +336,7 @@ test('the settings dialog stores the night and the quiet; the preview dims', asy
   };
   const pick = (st) => ({ night: st.night, quiet: st.quiet });
   try {
-    await page.waitForFunction(() => !document.getElementById('sections').inert);
+    await sectionsDrawn(page);
     const preview = await until(() => page.frames().find((f) => f.url().includes('preview=1')));
     await preview.waitForFunction(() => document.getElementById('sClock').textContent !== '');
     const previewDimmed = () =>

@@ -196,6 +196,15 @@ function shot(page, name) {
   return page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
 }
 
+// Resolves once the editor's sections took the board and drew every card
+// (a large board's cards off screen are built after the first paint).
+function sectionsDrawn(page) {
+  return page.waitForFunction(() => {
+    const el = document.getElementById('sections');
+    return !el.inert && !el.hasAttribute('aria-busy');
+  });
+}
+
 // Every halachic time the board can show, in the settings' order.
 const ALL_TILES = [
   'alot',
@@ -213,4 +222,15 @@ const ALL_TILES = [
   'tzeit',
 ];
 
-module.exports = { BASE, SHOTS, ALL_TILES, session, board, shownText, listRows, slideItems, shot };
+module.exports = {
+  BASE,
+  SHOTS,
+  ALL_TILES,
+  session,
+  board,
+  sectionsDrawn,
+  shownText,
+  listRows,
+  slideItems,
+  shot,
+};

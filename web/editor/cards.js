@@ -81,6 +81,41 @@ var EdCards = (function () {
     });
   }
 
+  // Builds the cards of items [from, to) at the end of `list`, from
+  // `html(item, i)`, and sets each with `put(el, item)`.
+  function append(list, items, from, to, html, put) {
+    var box = document.createElement("template");
+    box.innerHTML = items
+      .slice(from, to)
+      .map(function (item, j) {
+        return html(item, from + j);
+      })
+      .join("");
+    var card = box.content.firstElementChild;
+    for (var i = from; card; i++) {
+      var next = card.nextElementSibling;
+      card.setAttribute("data-i", i);
+      if (typeof items[i].id === "string") card.setAttribute("data-id", items[i].id);
+      list.appendChild(card);
+      put(card, items[i]);
+      card = next;
+    }
+  }
+
+  // The list built anew in the first draw of a large board: EdLater says
+  // when its cards are built. Cards still waiting are built only while the
+  // list is the one drawn then: drawn anew since, it has all its cards.
+  function hold(list, sel, items, shape, html, put) {
+    list.textContent = "";
+    list.setAttribute("data-shape", shape);
+    EdLater.hold(list, items.length, function (from, to) {
+      if (list.getAttribute("data-shape") !== shape) return false;
+      if (list.querySelectorAll(sel).length !== from) return false;
+      append(list, items, from, to, html, put);
+      return true;
+    });
+  }
+
   // Draws `items` into `list` as the cards `sel`: when `shape` is the shape
   // drawn, the cards are set in place; otherwise the list is built anew from
   // `html(item, i)` (or the hint `empty`), keeping the cards of items with
@@ -89,6 +124,10 @@ var EdCards = (function () {
   function draw(list, sel, items, shape, html, put, empty) {
     var cards = list.querySelectorAll(sel);
     if (list.getAttribute("data-shape") !== shape || cards.length !== items.length) {
+      if (items.length && EdLater.holding()) {
+        hold(list, sel, items, shape, html, put);
+        return;
+      }
       var focus = EdFocus.of(list, sel);
       list.setAttribute("data-shape", shape);
       if (!items.length) list.innerHTML = '<p class="hint empty">' + empty + "</p>";

@@ -174,6 +174,14 @@ var Editor = (function () {
     return JSON.stringify(Core.normalize(kept.base)) === now ? left : null;
   }
 
+  // The cards a board's sections hold.
+  function cardsOf(doc) {
+    var rows = doc.rows;
+    return (
+      rows.fri.length + rows.shab.length + rows.week.length + doc.slides.length + doc.media.length
+    );
+  }
+
   function onState(state) {
     D = Core.normalize(state.data);
     // The store counts the board as it arrived as the one stored last.
@@ -182,8 +190,7 @@ var Editor = (function () {
     if (left) D = left;
     ready = true;
     Base.$("sections").inert = false;
-    all();
-    EdLater.defer(Base.$("sections"), ".pr, .sl, .md");
+    EdLater.first(Base.$("sections"), cardsOf(D), all);
     Base.$("pv").src = PREVIEW;
     if (left) save(true).catch(Base.noop);
     else if (state.data === null || state.data === undefined) noBoard();

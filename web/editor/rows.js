@@ -189,16 +189,23 @@ var EdRows = (function () {
       },
       function (el, r) {
         putRow(k, el, r);
-        softRow(k, el, r, week);
+        softRow(k, el, r, week());
       },
       "אין עדיין."
     );
   }
 
+  // The week is worked out when a row is first drawn: the first draw of a
+  // large board can leave every row for later, and the first week of a
+  // window takes a while (the browser loads its time zones for it).
   function drawRows() {
-    var week = ed.week();
+    var week = null;
+    function weekNow() {
+      if (!week) week = ed.week();
+      return week;
+    }
     KEYS.forEach(function (k) {
-      drawList(k, week);
+      drawList(k, weekNow);
     });
   }
 
