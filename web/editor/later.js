@@ -1,8 +1,10 @@
 // The first draw of a large board: only the cards the window shows are
-// built before the editor's first paint, and the others in the frame after
-// it. A full board is some 6,000 elements, and building, styling and laying
-// them all out before the first paint took longer than all the rest of the
-// start. Meanwhile the sections say they are busy.
+// built before the editor's first paint, and the others in one task right
+// after that paint. A full board is some 6,000 elements, and building,
+// styling and laying them all out before the first paint took longer than
+// all the rest of the start. (Built a few at a time, each few waiting for a
+// frame of its own, they took more than twice as long to be all there.) Meanwhile the
+// sections say they are busy.
 var EdLater = (function () {
   "use strict";
   // A board of no more cards than this is drawn whole at once.
@@ -62,7 +64,7 @@ var EdLater = (function () {
   // Runs `draw`, the first draw of `root`'s lists, which hold `cards` cards
   // in all. For a large board the lists' cards wait, and are then built in
   // the lists' order on the page: those the window shows at once, the rest
-  // in the frames after the first paint.
+  // once the frame that shows the others has been painted.
   function first(root, cards, draw) {
     if (cards <= LARGE) {
       draw();
