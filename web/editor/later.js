@@ -3,8 +3,8 @@
 // after that paint. A full board is some 6,000 elements, and building,
 // styling and laying them all out before the first paint took longer than
 // all the rest of the start. (Built a few at a time, each few waiting for a
-// frame of its own, they took more than twice as long to be all there.) Meanwhile the
-// sections say they are busy.
+// frame of its own, they took more than twice as long to be all there.)
+// Meanwhile the sections say they are busy.
 var EdLater = (function () {
   "use strict";
   // A board of no more cards than this is drawn whole at once.
