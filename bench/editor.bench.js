@@ -14,8 +14,8 @@
 //   preview frame's frame that shows the new title;
 // - the start, in a new window of the same browser profile (as the program
 //   opens the editor) and by a reload: from the navigation to the sections
-//   drawn with their rows, to the frame after that, and to the frame after
-//   which no card waits to be laid out;
+//   drawn with the cards the window shows, to the frame after that, and to
+//   the frame after which no card waits to be built;
 // - idle, 30 seconds of the editor untouched with its preview running: the
 //   page's main-thread time (the preview's included), the CPU time of
 //   chromium's processes and of the program, and the JS heap. With the CPU
