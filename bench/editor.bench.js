@@ -102,7 +102,7 @@ async function fullBoard(s) {
 // Records the page's milliseconds from its navigation to the sections being
 // drawn, to the frame painted after that, and to the frame after which no
 // card waits to be built (the first draw of a large board builds the cards
-// off screen a few a frame after the first paint). Runs before the page's
+// off screen in a task after the first paint). Runs before the page's
 // scripts, in the top window only.
 function startProbe() {
   if (window !== window.top) return;
@@ -131,7 +131,7 @@ function startProbe() {
         else {
           const rows = document.querySelectorAll('#sections .pr').length;
           const slides = document.querySelectorAll('#slides .sl').length;
-          window.__start = { ...start, laidOut: at, rows, slides };
+          window.__start = { ...start, built: at, rows, slides };
         }
       };
       settled(painted);
@@ -320,7 +320,7 @@ function saveTrips(page) {
 // figures are the page's own, from its navigation. A reload also takes the
 // old page down in that time.
 async function starts(o, fresh) {
-  const out = { state: [], drawn: [], painted: [], laidOut: [], rows: 0, slides: 0 };
+  const out = { state: [], drawn: [], painted: [], built: [], rows: 0, slides: 0 };
   for (let i = 0; i < RUNS; i++) {
     if (fresh) {
       await o.page.close();
@@ -330,7 +330,7 @@ async function starts(o, fresh) {
       await settle(o.page);
     }
     const probe = await o.page.evaluate(() => window.__start);
-    for (const k of ['state', 'drawn', 'painted', 'laidOut']) out[k].push(probe[k]);
+    for (const k of ['state', 'drawn', 'painted', 'built']) out[k].push(probe[k]);
     out.rows = probe.rows;
     out.slides = probe.slides;
   }
@@ -469,7 +469,7 @@ async function measure(s, rate, browserCdp) {
         line('start: the board arrived', st.state);
         line('start: sections drawn', st.drawn, aim(300));
         line('start: sections painted', st.painted, aim(300));
-        line('start: every card built', st.laidOut);
+        line('start: every card built', st.built);
       }
     }
     if (PARTS.includes('idle')) printIdle(await idle(s, o.page, o.cdp, browserCdp));

@@ -25,10 +25,14 @@ const NONE = 'עוד אין גיבויים. הגיבוי הראשון נשמר �
 const NOT_BACKUP = 'הקובץ הזה לא נראה כמו גיבוי של התוכנה.';
 const RESTORED = 'הנתונים שוחזרו.';
 const SAVED = 'קובץ הגיבוי נשמר בתיקייה "מסמכים\\Melvora".';
-const REPLACES = (shul) =>
-  `ההגדרות, התפילות וההודעות של "${shul}" יחליפו את מה שיש עכשיו (הוא נשמר בגיבוי של היום).`;
-const REPLACES_UNDO_ONLY = (shul) =>
-  `ההגדרות, התפילות וההודעות של "${shul}" יחליפו את מה שיש עכשיו (אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "↩ ביטול").`;
+// The restore question: today's copy keeps the board as it is, or only the
+// toast's undo can bring it back.
+const KEPT = '(הוא נשמר בגיבוי של היום)';
+const UNDO_ONLY = '(אפשר להחזיר אותו מיד אחרי השחזור, בלחצן "↩ ביטול")';
+const replacesText = (tail) => (shul) =>
+  `ההגדרות, התפילות וההודעות של "${shul}" יחליפו את מה שיש עכשיו ${tail}.`;
+const REPLACES = replacesText(KEPT);
+const REPLACES_UNDO_ONLY = replacesText(UNDO_ONLY);
 
 let browser;
 test.before(async () => {
